@@ -1,0 +1,144 @@
+#pragma once
+// The real Player executable on issues packed by magpack, driven by a probe
+// movie whose script reports back through writelog.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+class PlayerRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir / "tmp");
+        fs::create_directories(dir / "issue");
+        test::WriteFile(dir / "log.txt", "");
+    }
+
+    void Script(const std::string& lines) {
+        test::WriteFile(dir / "issue/script.txt", "log\t" + (dir / "log.txt") + "\n" + lines);
+    }
+    void Config(const std::string& xml) { test::WriteFile(dir / "issue/config.xml", xml); }
+
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Packs the issue folder (probe as vellmain.swf) into issue.bin.
+    bool Pack(const std::string& extraPackArgs = "") {
+        fs::copy_file(PROBE_SWF, dir / "issue/vellmain.swf", fs::copy_options::overwrite_existing);
+        if (!fs::exists(dir / "issue/config.xml"))
+            Config("<MSG><Wnd Width='640' Height='480' bShowTitle='true'/></MSG>");
+        const std::string pack = std::string(MAGPACK_PATH) + " build --player " + PLAYER_PATH +
+                                 " --loading " + PROBE_SWF + " " + extraPackArgs + " " +
+                                 (dir / "issue") + " -o " + (dir / "issue.bin");
+        return std::system(pack.c_str()) == 0;
+    }
+
+    // Packs the issue folder, then runs it to its end; false on a time-out.
+    bool Run(const std::string& extraPackArgs = "") {
+        return Pack(extraPackArgs) && Launch(dir / "issue.bin");
+    }
+
+    bool Launch(const std::string& issue) {
+        Start(issue);
+        return WaitForExit(std::chrono::seconds(90));
+    }
+
+    // Starts the issue and returns at once.
+    void Start(const std::string& issue) {
+        pid = fork();
+        if (pid == 0) {
+            setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+            setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+            setenv("LC_ALL", "C.UTF-8", 1);  // log files are written in the locale charset
+            if (unattendedBoxes)
+                setenv("PLAYER_MESSAGE_BOXES", "stderr", 1);
+            freopen((dir / "stderr.txt").c_str(), "w", stderr);
+            execl(issue.c_str(), issue.c_str(), nullptr);
+            _exit(127);
+        }
+    }
+
+    // Waits for the started Player to end, calling onTick meanwhile; false when
+    // it is still running after `limit` (it is then killed).
+    bool WaitForExit(std::chrono::milliseconds limit) {
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                pid = -1;
+                return true;
+            }
+            if (std::chrono::steady_clock::now() - start > limit) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                pid = -1;
+                return false;
+            }
+            if (onTick)
+                onTick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    bool Running() const { return pid > 0 && kill(pid, 0) == 0 && !Zombie(); }
+
+    std::vector<fs::path> Workspaces() const {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(dir / "tmp")) {
+            if (e.path().filename().string().front() == '{')
+                found.push_back(e.path());
+        }
+        return found;
+    }
+
+    // An issue written byte by byte onto the player: names and contents as given.
+    std::string HandPackage(const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& files) {
+        const std::string player = test::ReadFile(PLAYER_PATH);
+        std::string data, list = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<FileList>";
+        for (const auto& [n, bytes] : files) {
+            list += "<File name=\"" + n + "\" size=\"" + std::to_string(bytes.size()) +
+                    "\" startpos=\"" + std::to_string(player.size()) + "\"/>";
+            data += bytes;
+        }
+        list += "</FileList>\r\n";
+        std::string trailer(40, '\0');
+        for (int i = 0; i < 4; ++i)
+            trailer[i] = static_cast<char>((list.size() >> (8 * i)) & 0xFF);
+        test::WriteFile(dir / name, player + data + list + trailer);
+        fs::permissions(dir / name, fs::perms::owner_all);
+        return dir / name;
+    }
+
+    bool Zombie() const {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
+    }
+
+    std::string Log() const { return test::ReadFile(dir / "log.txt"); }
+    std::string Stderr() const { return test::ReadFile(dir / "stderr.txt"); }
+
+    test::TempDir dir;
+    std::string platform = "offscreen";
+    bool unattendedBoxes = true;  // message boxes go to stderr, answered with their first button
+    pid_t pid = -1;
+    int exitCode = -2;
+    std::function<void()> onTick;
+};
