@@ -17,9 +17,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
         platform::SetMessageBoxHandler([](const platform::MessageBoxRequest&) { return 7; });  // No
-        // No registry file: the commands read and write values as on a machine
-        // without the keys, and no input costs a file system call.
-        setenv("XDG_CONFIG_HOME", "/nonexistent/magazine-player-fuzz", 1);
         return true;
     }();
     (void)quiet;
@@ -34,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Commands that touch files are left out: they would write wherever the input says.
     static const std::u16string safe[] = {u"brivol_windowsize", u"brivol_windowalpha",
                                           u"brivol_openflashwindow", u"brivol_systray"};
-    test::NullHost host;
+    test::NullHost roles;
+    // A registry in memory: no input costs a file system call.
+    static RegistryStore registry("");
+    const PlayerHost host = PlayerHost::Of(roles, &registry);
     for (const auto& name : safe) {
         const size_t at = text.find(u"name=\"x\"");
         if (at == std::u16string::npos)

@@ -28,7 +28,7 @@ namespace {
 // file's bytes to the browser's storage after each change.
 constexpr char kConfigHome[] = "/.player";
 
-WebHost& Host() {
+WebHost& Page() {
     static WebHost host;
     return host;
 }
@@ -71,7 +71,8 @@ EMSCRIPTEN_KEEPALIVE void web_start(const char16_t* title, int titleLength, int 
     // The issue's files are the site's: a path inside this folder names one of them.
     g_workspaceDir = u"/issue";
     platform::SetMessageBoxHandler(PageMessageBox);
-    PlayerState& state = Host().State();
+    RegistryStore::Default().OnSaved([] { CallPage("registryChanged"); });
+    PlayerState& state = Page().State();
     state.m_title = std::u16string(Text(title, titleLength));
     state.m_titleHeight = titleHeight;
     state.m_width = width;
@@ -81,14 +82,14 @@ EMSCRIPTEN_KEEPALIVE void web_start(const char16_t* title, int titleLength, int 
 // The reply the command gave (SetReturnValue), or an empty text for none.
 EMSCRIPTEN_KEEPALIVE const char16_t* web_flash_call(const char16_t* request, int length) {
     static std::u16string reply;
-    OnFlashCall(Host(), Text(request, length));
-    reply = Host().TakeReply();
+    OnFlashCall(Page().Host(), Text(request, length));
+    reply = Page().TakeReply();
     return reply.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_fs_command(const char16_t* command, int commandLength,
                                          const char16_t* args, int argsLength) {
-    OnFSCommand(Host(), Text(command, commandLength), Text(args, argsLength));
+    OnFSCommand(Page().Host(), Text(command, commandLength), Text(args, argsLength));
 }
 
 // The loading movie's progress call for a percentage.

@@ -120,14 +120,3 @@ void WebHost::ClearSecondaryWindows() {
     m_windowCount = 0;
     CallPage("clearPanels");
 }
-
-std::u16string WebHost::ReadRegistryString(RegistryRoot root, const std::u16string& subKey,
-                                           const std::u16string& name) {
-    return RegistryKey(root, subKey).ReadString(name);
-}
-
-void WebHost::WriteRegistryString(RegistryRoot root, const std::u16string& subKey,
-                                  const std::u16string& name, const std::u16string& data) {
-    RegistryKey(root, subKey).WriteString(name, data);
-    CallPage("registryChanged");
-}

@@ -11,8 +11,15 @@
 #include "core/bridge/player_host.h"
 #include "core/platform/message_box.h"
 
-class WebHost : public PlayerHost {
+class WebHost : public PlayerWindow,
+                public MovieControl,
+                public PlayerDialogs,
+                public SecondaryWindowList,
+                public PlayerDesktop {
 public:
+    // What the commands are given: every role is the page's.
+    PlayerHost Host() { return PlayerHost::Of(*this); }
+
     PlayerState& State() override { return m_state; }
     int Ask(const ReaderMessage& message) override {
         return platform::MessageBox(message.overNoWindow ? nullptr : this, message);
@@ -54,12 +61,9 @@ public:
                           const std::u16string&) override {}
     std::u16string CompanionQuery(const std::u16string&) override { return {}; }
 
-    int SendMail(const std::u16string&) override { return 0; }  // as a refused message
-    std::u16string ReadRegistryString(RegistryRoot root, const std::u16string& subKey,
-                                      const std::u16string& name) override;
-    void WriteRegistryString(RegistryRoot root, const std::u16string& subKey,
-                             const std::u16string& name, const std::u16string& data) override;
     void OpenWebPage(const std::u16string&) override {}
+    // A page cannot reach a mail server.
+    MailOutcome SendMail(std::u16string_view) override { return {MailStep::NoServer}; }
 
     // The reply the last command gave through SetReturnValue, taken once.
     std::u16string TakeReply() { return std::exchange(m_reply, {}); }

@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
 #include <utility>
 
@@ -20,8 +18,6 @@
 #include "core/platform/path.h"
 #include "core/platform/timeline.h"
 #include "core/platform/workspace.h"
-#include "core/services/mail_sender.h"
-#include "core/services/registry_store.h"
 #include "ui/editor_window.h"
 #include "ui/file_search_dlg.h"
 #include "ui/flash_player_dlg.h"
@@ -97,7 +93,6 @@ void CPlayerDlg::OnInitDialog() {
     m_loading->CentreAndShowOnTop();
     setGeometry(0, 0, 0, 0);
     setWindowTitle("Loading...");
-    m_state.m_companionReady = 0;  // the subscription software's control does not exist here
 }
 
 void CPlayerDlg::OnPlayerReady(ExtractOutcome outcome) {
@@ -114,9 +109,9 @@ void CPlayerDlg::OnPlayerReady(ExtractOutcome outcome) {
     m_flash.SetEvents(
         {.fsCommand =
              [this](const QString& c, const QString& a) {
-                 OnFSCommand(*this, c.toStdU16String(), a.toStdU16String());
+                 OnFSCommand(Host(), c.toStdU16String(), a.toStdU16String());
              },
-         .flashCall = [this](const QString& r) { OnFlashCall(*this, r.toStdU16String()); },
+         .flashCall = [this](const QString& r) { OnFlashCall(Host(), r.toStdU16String()); },
          .movieFailed =
              [this](const QString&) {
                  // A main movie that cannot be parsed never sends "start": say
@@ -462,24 +457,6 @@ void CPlayerDlg::ClearSecondaryWindows() {
 void CPlayerDlg::OnSizing(const QRect& proposed) {
     for (auto& w : m_secondaryWindows)
         w->MoveTo(proposed);
-}
-
-int CPlayerDlg::SendMail(const std::u16string& request) {
-    return ::SendMail(request);
-}
-
-std::u16string CPlayerDlg::ReadRegistryString(RegistryRoot root, const std::u16string& subKey,
-                                              const std::u16string& name) {
-    return RegistryKey(root, subKey).ReadString(name);
-}
-
-void CPlayerDlg::WriteRegistryString(RegistryRoot root, const std::u16string& subKey,
-                                     const std::u16string& name, const std::u16string& value) {
-    RegistryKey(root, subKey).WriteString(name, value);
-}
-
-void CPlayerDlg::OpenWebPage(const std::u16string& url) {
-    QDesktopServices::openUrl(QUrl(QString::fromStdU16String(url)));
 }
 
 void CPlayerDlg::paintEvent(QPaintEvent*) {

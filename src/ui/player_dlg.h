@@ -16,12 +16,17 @@
 #include "core/package/window_config.h"
 #include "core/platform/message_box.h"
 #include "ui/engine/shockwave_flash.h"
+#include "ui/reader_desktop.h"
 
 class CLoading;
 class CFlashPlayerDlg;
 class TrayIcon;
 
-class CPlayerDlg : public QDialog, public PlayerHost {
+class CPlayerDlg : public QDialog,
+                   public PlayerWindow,
+                   public MovieControl,
+                   public PlayerDialogs,
+                   public SecondaryWindowList {
     Q_OBJECT
 
 public:
@@ -53,7 +58,10 @@ public:
     // The title bitmap config.xml names, or a null pixmap.
     QPixmap IssueTitleBitmap() const;
 
-    // PlayerHost
+    // What the movies' commands are given: this window plays every role but the
+    // desktop's.
+    PlayerHost Host() { return {*this, *this, *this, *this, m_desktop}; }
+
     PlayerState& State() override { return m_state; }
     int Ask(const ReaderMessage& message) override {
         return platform::MessageBox(message.overNoWindow ? nullptr : this, message);
@@ -85,15 +93,6 @@ public:
                                              const std::u16string& path) override;
     void ReuseSecondaryWindow(int id, int width, int height, const std::u16string& path) override;
     void ClearSecondaryWindows() override;
-    void CompanionCommand(const std::u16string&, const std::u16string&,
-                          const std::u16string&) override {}
-    std::u16string CompanionQuery(const std::u16string&) override { return {}; }
-    int SendMail(const std::u16string& request) override;
-    std::u16string ReadRegistryString(RegistryRoot root, const std::u16string& subKey,
-                                      const std::u16string& name) override;
-    void WriteRegistryString(RegistryRoot root, const std::u16string& subKey,
-                             const std::u16string& name, const std::u16string& value) override;
-    void OpenWebPage(const std::u16string& url) override;
 
 signals:
     // The movie has sent "start" and drawn, and the window is on the screen.
@@ -125,6 +124,7 @@ private:
     void ReportWhenDrawn();
 
     PlayerState m_state;
+    ReaderDesktop m_desktop;
     CShockwaveflash1 m_flash;
     QPixmap m_titleBitmap;
     CLoading* m_loading = nullptr;

@@ -16,7 +16,7 @@ class FsCommands : public ::testing::Test {
 protected:
     Calls Run(const std::u16string& command, const std::u16string& args = u"") {
         host.calls.clear();
-        OnFSCommand(host, command, args);
+        OnFSCommand(host.Host(), command, args);
         return host.calls;
     }
     RecordingHost host;
@@ -36,31 +36,53 @@ TEST_F(FsCommands, NamesIgnoreCase) {
 
 TEST_F(FsCommands, MinWindowHidesWhenInTheTray) {
     EXPECT_EQ(Run(u"min_window"), (Calls{"ShowWindow(minimized)"}));
-    host.state.m_trayShown = 1;
+    host.state.m_trayShown = true;
     EXPECT_EQ(Run(u"min_window"), (Calls{"ShowWindow(hide)"}));
 }
 
-TEST_F(FsCommands, ReadRegAnswersHdgetregAlways) {
-    host.registryValue = u"v<&>";
-    EXPECT_EQ(Run(u"readreg", u"HKEY_CURRENT_USER|Software\\X|Name|with|bars"),
-              (Calls{"ReadReg(1,Software\\X,Name|with|bars)",
-                     "Call(<invoke name=\"hdgetreg\" > "
-                     "<arguments><string>v<&></string></arguments></invoke>)"}));
-    // Two fields read the default value.
-    EXPECT_EQ(Run(u"readreg", u"HKEY_LOCAL_MACHINE|Software")[0], "ReadReg(3,Software,)");
-    // A lower-case root maps to no root: an empty answer.
-    EXPECT_EQ(
-        Run(u"readreg", u"hkey_current_user|Software|x")[1],
-        "Call(<invoke name=\"hdgetreg\" > <arguments><string></string></arguments></invoke>)");
-    EXPECT_EQ(Run(u"readreg", u"HKEY_USERS")[0], "ReadReg(4,,)");
-    EXPECT_EQ(Run(u"readreg", u"HKEY_CURRENT_CONFIG|a|b")[0], "ReadReg(5,a,b)");
-    EXPECT_EQ(Run(u"readreg", u"HKEY_CLASSES_ROOT|a|b")[0], "ReadReg(2,a,b)");
+namespace {
+
+std::string Hdgetreg(const std::string& value) {
+    return "Call(<invoke name=\"hdgetreg\" > <arguments><string>" + value +
+           "</string></arguments></invoke>)";
 }
 
-TEST_F(FsCommands, AddRegStringKeepsBarsInTheData) {
-    EXPECT_EQ(Run(u"addregstring", u"HKEY_CURRENT_USER|Software\\X|Name|a|b|c"),
-              (Calls{"WriteReg(1,Software\\X,Name,a|b|c)"}));
-    EXPECT_EQ(Run(u"addregstring", u"HKEY_CURRENT_USER|K"), (Calls{"WriteReg(1,K,,)"}));
+}  // namespace
+
+// Each root by its exact name, the key path and the value name split at the
+// first two bars only; every read answers hdgetreg, found or not.
+TEST_F(FsCommands, ReadRegAnswersHdgetregAlways) {
+    ASSERT_TRUE(
+        host.registry.Import("Windows Registry Editor Version 5.00\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\X]\r\n"
+                             "\"Name|with|bars\"=\"v<&>\"\r\n"
+                             "[HKEY_LOCAL_MACHINE\\Software]\r\n"
+                             "@=\"default\"\r\n"
+                             "[HKEY_USERS\\a]\r\n\"b\"=\"users\"\r\n"
+                             "[HKEY_CURRENT_CONFIG\\a]\r\n\"b\"=\"config\"\r\n"
+                             "[HKEY_CLASSES_ROOT\\a]\r\n\"b\"=\"classes\"\r\n"));
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"HKEY_CURRENT_USER|Software\\X|Name|with|bars", "v<&>"},
+        {u"HKEY_LOCAL_MACHINE|Software", "default"},            // two fields read the default value
+        {u"hkey_current_user|Software\\X|Name|with|bars", ""},  // a lower-case root is none
+        {u"HKEY_USERS|a|b", "users"},
+        {u"HKEY_CURRENT_CONFIG|a|b", "config"},
+        {u"HKEY_CLASSES_ROOT|a|b", "classes"},
+        {u"HKEY_CLASSES_ROOT|a|missing", ""},
+        {u"HKEY_USERS", ""},
+    };
+    for (const auto& [args, value] : cases)
+        EXPECT_EQ(Run(u"readreg", args), (Calls{Hdgetreg(value)})) << test::U8(args);
+}
+
+TEST_F(FsCommands, AddRegStringKeepsBarsInTheDataAndCreatesNoKey) {
+    ASSERT_TRUE(
+        host.registry.Import("Windows Registry Editor Version 5.00\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\X]\r\n"));
+    EXPECT_EQ(Run(u"addregstring", u"HKEY_CURRENT_USER|Software\\X|Name|a|b|c"), Calls{});
+    EXPECT_EQ(Run(u"readreg", u"HKEY_CURRENT_USER|Software\\X|Name"), (Calls{Hdgetreg("a|b|c")}));
+    Run(u"addregstring", u"HKEY_CURRENT_USER|K|Name|data");
+    EXPECT_FALSE(host.registry.KeyExists(RegistryRoot::CurrentUser, u"K"));
 }
 
 TEST_F(FsCommands, CopyFileAsksBeforeOverwriting) {
@@ -118,22 +140,22 @@ TEST_F(FsCommands, WriteLogUsesTheLocaleCharset) {
 TEST_F(FsCommands, StartShowsTheWindowOnceReady) {
     EXPECT_EQ(Run(u"start"), (Calls{"ApplyWindowConfig", "DestroyLoadingWindow"}));
     EXPECT_EQ(Run(u"start"), (Calls{"ApplyWindowConfig", "DestroyLoadingWindow"}));
-    host.state.m_companionReady = 1;
-    host.state.m_otherMagazine = 1;
+    host.state.m_companionReady = true;
+    host.state.m_otherMagazine = true;
     EXPECT_EQ(
         Run(u"START"),
         (Calls{
             "CompanionQuery(subscribe)",
             "Call(<invoke name=\"vellbook\" > <arguments><string>R</string></arguments></invoke>)",
             "ShowWindow(restore)"}));
-    EXPECT_EQ(host.state.m_otherMagazine, 0);
+    EXPECT_FALSE(host.state.m_otherMagazine);
 }
 
 TEST_F(FsCommands, OpenOtherMagazine) {
     g_workspaceDir = u"/tmp/{W}";
     EXPECT_EQ(Run(u"openothermag", u"0"),
               (Calls{"Stop", "ShowWindow(minimized)", "SetMovie(/tmp/{W}\\vellmain.swf)", "Play"}));
-    EXPECT_EQ(host.state.m_otherMagazine, 1);
+    EXPECT_TRUE(host.state.m_otherMagazine);
     EXPECT_EQ(Run(u"openothermag", u"second")[2], "SetMovie(/tmp/{W}\\second\\vellmain.swf)");
     g_workspaceDir.clear();
 }
@@ -152,13 +174,15 @@ TEST_F(FsCommands, SubscribeWithoutTheCompanionOffersTheDownload) {
     const Calls calls = Run(u"subscribe", u"x");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].rfind("OpenWebPage(http", 0), 0u);
-    host.state.m_companionReady = 1;
+    host.state.m_companionReady = true;
     EXPECT_EQ(Run(u"subscribe", u"id1"), (Calls{"Companion(subscribe,a,,id1,)"}));
 }
 
 TEST_F(FsCommands, MailAndOnline) {
     EXPECT_EQ(Run(u"sendmails", u"s|u|p|f|t|subj|body|x"),
               (Calls{"SendMail(s|u|p|f|t|subj|body|x)"}));
+    host.mailOutcome = {MailStep::NoServer};  // told to the trace, not to the movie
+    EXPECT_EQ(Run(u"sendmails", u"s|u|p|f|t|subj|body"), (Calls{"SendMail(s|u|p|f|t|subj|body)"}));
     EXPECT_EQ(Run(u"isonline"), (Calls{"Call(<invoke name=\"cisonline\" > "
                                        "<arguments><string>1</string></arguments></invoke>)"}));
 }

@@ -17,7 +17,7 @@ class HostCommands : public ::testing::Test {
 protected:
     Calls Run(const std::u16string& request) {
         host.calls.clear();
-        OnFlashCall(host, request);
+        OnFlashCall(host.Host(), request);
         return host.calls;
     }
     RecordingHost host;
@@ -44,16 +44,16 @@ TEST_F(HostCommands, WindowStates) {
     EXPECT_EQ(Run(Invoke(u"brivol_minimize")), (Calls{"ShowWindow(minimized)"}));
     EXPECT_EQ(Run(Invoke(u"brivol_restore")), (Calls{"ShowWindow(restore)"}));
     EXPECT_EQ(Run(Invoke(u"brivol_hidewindow")), (Calls{"Tray(add)", "ShowWindow(hide)"}));
-    EXPECT_EQ(host.state.m_trayShown, 1);
+    EXPECT_TRUE(host.state.m_trayShown);
     EXPECT_EQ(Run(Invoke(u"brivol_hidewindow")),
               (Calls{"ShowWindow(hide)"}));  // the second only hides
 }
 
 TEST_F(HostCommands, TrayFlag) {
     EXPECT_EQ(Run(Invoke(u"brivol_systray", Num(u"1"))), (Calls{"Tray(add)"}));
-    EXPECT_EQ(host.state.m_trayShown, 1);
+    EXPECT_TRUE(host.state.m_trayShown);
     EXPECT_EQ(Run(Invoke(u"brivol_systray", Num(u"2"))), (Calls{"Tray(delete)"}));
-    EXPECT_EQ(host.state.m_trayShown, 0);
+    EXPECT_FALSE(host.state.m_trayShown);
     EXPECT_EQ(Run(Invoke(u"brivol_systray", Str(u"1"))), (Calls{}));  // needs a number
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// A host that records every call the commands make, as readable lines.
+// A host that plays every role and records every call the commands make, as
+// readable lines. Its registry is a store in memory; its mail is recorded.
 
 #include <string>
 #include <vector>
@@ -8,16 +9,24 @@
 #include "core/platform/message_box.h"
 #include "core/platform/text.h"
 
-class RecordingHost : public PlayerHost {
+class RecordingHost : public PlayerWindow,
+                      public MovieControl,
+                      public PlayerDialogs,
+                      public SecondaryWindowList,
+                      public PlayerDesktop {
 public:
     PlayerState state;
     std::vector<std::string> calls;
     // Answers of the dialogs and the companion.
     std::optional<std::u16string> openFileAnswer, folderAnswer;
     std::u16string companionAnswer = u"R";
-    std::u16string registryValue;
+    RegistryStore registry{""};
+    MailOutcome mailOutcome;
     int secondaryCount = 0;
     bool createFails = false;
+
+    // What the commands are given.
+    PlayerHost Host() { return PlayerHost::Of(*this, &registry); }
 
     PlayerState& State() override { return state; }
     // The test's box recorder sees the box, with this host as its owner.
@@ -83,20 +92,11 @@ public:
         Log("CompanionQuery(" + S(a) + ")");
         return companionAnswer;
     }
-    int SendMail(const std::u16string& r) override {
-        Log("SendMail(" + S(r) + ")");
-        return 0;
-    }
-    std::u16string ReadRegistryString(RegistryRoot root, const std::u16string& k,
-                                      const std::u16string& n) override {
-        Log("ReadReg(" + N(static_cast<int>(root)) + "," + S(k) + "," + S(n) + ")");
-        return root == RegistryRoot::None ? std::u16string() : registryValue;
-    }
-    void WriteRegistryString(RegistryRoot root, const std::u16string& k, const std::u16string& n,
-                             const std::u16string& d) override {
-        Log("WriteReg(" + N(static_cast<int>(root)) + "," + S(k) + "," + S(n) + "," + S(d) + ")");
-    }
     void OpenWebPage(const std::u16string& url) override { Log("OpenWebPage(" + S(url) + ")"); }
+    MailOutcome SendMail(std::u16string_view r) override {
+        Log("SendMail(" + S(std::u16string(r)) + ")");
+        return mailOutcome;
+    }
 
 private:
     void Log(std::string s) { calls.push_back(std::move(s)); }

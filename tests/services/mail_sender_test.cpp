@@ -161,8 +161,9 @@ constexpr char kHeaderFrom[] = "FROM:VELL\xD3\xD1\xC7\xE9\xCC\xE1\xCA\xBE<";
 TEST(MailDialogue, SendsTheLinesInOrder) {
     ScriptedServer server;
     EXPECT_EQ(
-        SendMail(u"127.0.0.1|dXNlcg==|cGFzcw==|a@x.org|b@y.org|Hi|Body line", On(server.port())),
-        1);
+        SendMail(u"127.0.0.1|dXNlcg==|cGFzcw==|a@x.org|b@y.org|Hi|Body line", On(server.port()))
+            .step,
+        MailStep::Sent);
     const auto lines = Lines(server.Received());
     const std::vector<std::string> expected = {"HELO " + HostName(),
                                                "AUTH LOGIN",
@@ -183,7 +184,8 @@ TEST(MailDialogue, SendsTheLinesInOrder) {
 
 TEST(MailDialogue, RecipientsAndFieldSplitting) {
     ScriptedServer server;
-    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|a@x,b@y,|s|body|cut here", On(server.port())), 1);
+    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|a@x,b@y,|s|body|cut here", On(server.port())).step,
+              MailStep::Sent);
     const auto lines = Lines(server.Received());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "RCPT TO:<a@x>"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "RCPT TO:<b@y>"), 1);
@@ -193,7 +195,7 @@ TEST(MailDialogue, RecipientsAndFieldSplitting) {
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "cut here"), lines.end());
 
     ScriptedServer few;
-    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f", On(few.port())), 1);
+    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f", On(few.port())).step, MailStep::Sent);
     const auto short_ = Lines(few.Received());
     EXPECT_NE(std::find(short_.begin(), short_.end(), "RCPT TO:<>"), short_.end());
     EXPECT_NE(std::find(short_.begin(), short_.end(), "Subject:"), short_.end());
@@ -201,7 +203,8 @@ TEST(MailDialogue, RecipientsAndFieldSplitting) {
 
 TEST(MailDialogue, BodyLinesStartingWithADotAreStuffed) {
     ScriptedServer server;
-    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|one\r\n.\r\nQUIT\r\n.two", On(server.port())), 1);
+    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|one\r\n.\r\nQUIT\r\n.two", On(server.port())).step,
+              MailStep::Sent);
     const auto lines = Lines(server.Received());
     const auto body = std::find(lines.begin(), lines.end(), "one");
     ASSERT_NE(body, lines.end());
@@ -217,20 +220,20 @@ TEST(MailDialogue, LineBreaksInFieldsAndOversizedFieldsAreRefusedUnsent) {
              u"127.0.0.1|u|p|" + std::u16string(260, u'a') + u"|t|s|b",
              u"127.0.0.1|u|p|" + std::u16string(245, u'a') + u"|t|s|b"}) {
         ScriptedServer server;
-        EXPECT_EQ(SendMail(request, On(server.port())), 0);
+        EXPECT_EQ(SendMail(request, On(server.port())).step, MailStep::Refused);
         EXPECT_FALSE(server.connected());
     }
 }
 
 TEST(MailFaults, GreetingOtherThan220SendsNothing) {
     ScriptedServer server("421 busy\r\n");
-    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", On(server.port())), 0);
+    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", On(server.port())).step, MailStep::Greeting);
     EXPECT_EQ(server.Received(), "");
 }
 
 TEST(MailFaults, RefusedPasswordStopsBeforeMailFrom) {
     ScriptedServer server("220 ready\r\n", ScriptedServer::Mode::Normal, "535 no\r\n");
-    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", On(server.port())), 0);
+    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", On(server.port())).step, MailStep::Login);
     const std::string received = server.Received();
     EXPECT_NE(received.find("p\r\n"), std::string::npos);
     EXPECT_EQ(received.find("MAIL FROM"), std::string::npos);
@@ -240,7 +243,7 @@ TEST(MailFaults, RefusedPasswordStopsBeforeMailFrom) {
 TEST(MailFaults, ASilentServerTimesOut) {
     ScriptedServer server("220 ready\r\n", ScriptedServer::Mode::Silent);
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", {server.port(), 1000, 500}), 0);
+    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", {server.port(), 1000, 500}).step, MailStep::Hello);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
 
@@ -286,19 +289,21 @@ TEST(MailFaults, ATricklingServerTimesOut) {
         SCOPED_TRACE(piece);
         TricklingServer server(piece, everyMs);
         const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", {server.port(), 1000, 1000}), 0);
+        EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", {server.port(), 1000, 1000}).step,
+                  MailStep::Greeting);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
     }
 }
 
 TEST(MailFaults, AServerThatClosesMidDialogue) {
     ScriptedServer server("220 ready\r\n", ScriptedServer::Mode::CloseAfterHelo);
-    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", On(server.port())), 0);
-    EXPECT_EQ(SendMail(u"nonexistent.invalid|u|p|f|t|s|b", On(server.port())), 0);
+    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", On(server.port())).step, MailStep::Login);
+    EXPECT_EQ(SendMail(u"nonexistent.invalid|u|p|f|t|s|b", On(server.port())).step,
+              MailStep::NoServer);
     int port = 0;
     const int fd = ListenOnFreePort(port);
     close(fd);  // nobody listens there now
-    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", On(port)), 0);
+    EXPECT_EQ(SendMail(u"127.0.0.1|u|p|f|t|s|b", On(port)).step, MailStep::NoServer);
 }
 
 namespace {
@@ -369,8 +374,9 @@ TEST(MailRealServer, DeliversEnvelopeHeadersAndBody) {
     EXPECT_EQ(
         SendMail(
             u"127.0.0.1|dXNlcg==|cGFzcw==|a@x.org|b@y.org,c@y.org|Report|line 1\r\n.\r\nline 3",
-            On(server.port())),
-        1);
+            On(server.port()))
+            .step,
+        MailStep::Sent);
     const std::string got = server.Received();
     EXPECT_NE(got.find("\"from\": \"a@x.org\""), std::string::npos) << got;
     EXPECT_NE(got.find("\"to\": [\"b@y.org\", \"c@y.org\"]"), std::string::npos) << got;
@@ -383,6 +389,7 @@ TEST(MailRealServer, DeliversEnvelopeHeadersAndBody) {
 TEST(MailRealServer, WrongPasswordIsRefused) {
     RealServer server;
     ASSERT_TRUE(server.ready());
-    EXPECT_EQ(SendMail(u"127.0.0.1|dXNlcg==|d3Jvbmc=|a@x.org|b@y.org|s|b", On(server.port())), 0);
+    EXPECT_EQ(SendMail(u"127.0.0.1|dXNlcg==|d3Jvbmc=|a@x.org|b@y.org|s|b", On(server.port())).step,
+              MailStep::Login);
     EXPECT_EQ(server.Received(), "");
 }

@@ -7,7 +7,11 @@
 
 namespace test {
 
-class NullHost : public PlayerHost {
+class NullHost : public PlayerWindow,
+                 public MovieControl,
+                 public PlayerDialogs,
+                 public SecondaryWindowList,
+                 public PlayerDesktop {
 public:
     PlayerState state;
     PlayerState& State() override { return state; }
@@ -43,14 +47,8 @@ public:
     void CompanionCommand(const std::u16string&, const std::u16string&,
                           const std::u16string&) override {}
     std::u16string CompanionQuery(const std::u16string&) override { return {}; }
-    int SendMail(const std::u16string&) override { return 0; }
-    std::u16string ReadRegistryString(RegistryRoot, const std::u16string&,
-                                      const std::u16string&) override {
-        return {};
-    }
-    void WriteRegistryString(RegistryRoot, const std::u16string&, const std::u16string&,
-                             const std::u16string&) override {}
     void OpenWebPage(const std::u16string&) override {}
+    MailOutcome SendMail(std::u16string_view) override { return {MailStep::NoServer}; }
 };
 
 }  // namespace test

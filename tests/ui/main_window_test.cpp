@@ -173,7 +173,7 @@ TEST_F(WindowsTest, TrayMenuFollowsTheWindow) {
     };
     EXPECT_EQ(texts(), (QStringList{"隐藏主窗口", "退出"}));
     MainEngine()->RaiseFlashCall(Invoke("brivol_systray", "<number>1</number>"));
-    EXPECT_EQ(dlg->State().m_trayShown, 1);
+    EXPECT_TRUE(dlg->State().m_trayShown);
     EXPECT_TRUE(dlg->Tray().IsShown());
     EXPECT_EQ(dlg->Tray().ToolTip(), "点击右键弹出菜单!");
     // With no tray host to draw the icon (none here) the window waits on the task
@@ -181,7 +181,7 @@ TEST_F(WindowsTest, TrayMenuFollowsTheWindow) {
     EXPECT_FALSE(dlg->Tray().OnScreen());
     MainEngine()->RaiseFSCommand("min_window", "");
     EXPECT_TRUE(dlg->isMinimized());
-    EXPECT_EQ(dlg->State().m_trayShown, 1);
+    EXPECT_TRUE(dlg->State().m_trayShown);
     EXPECT_EQ(texts(), (QStringList{"显示主窗口", "退出"}));
     dlg->Tray().OnActivated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(dlg->isVisible() && !dlg->isMinimized());

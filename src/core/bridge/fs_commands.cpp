@@ -20,33 +20,38 @@ namespace {
 
 constexpr size_t kMaxAnsiPath = 259;
 
-void ReadReg(PlayerHost& host, std::u16string_view args) {
-    auto [root, rest] = SplitFirst(args);
-    auto [subKey, name] = SplitFirst(rest);
-    const std::u16string value = host.ReadRegistryString(RegistryRootFromName(root), subKey, name);
-    host.CallFunction(InvokeWithString(u"hdgetreg", value));
+RegistryStore& Registry(const PlayerHost& host) {
+    return host.registry ? *host.registry : RegistryStore::Default();
 }
 
-void AddRegString(PlayerHost& host, std::u16string_view args) {
+void ReadReg(const PlayerHost& host, std::u16string_view args) {
+    auto [root, rest] = SplitFirst(args);
+    auto [subKey, name] = SplitFirst(rest);
+    const std::u16string value =
+        RegistryKey(RegistryRootFromName(root), subKey, Registry(host)).ReadString(name);
+    host.movie.CallFunction(InvokeWithString(u"hdgetreg", value));
+}
+
+void AddRegString(const PlayerHost& host, std::u16string_view args) {
     auto [root, rest] = SplitFirst(args);
     auto [subKey, rest2] = SplitFirst(rest);
     auto [name, data] = SplitFirst(rest2);
-    host.WriteRegistryString(RegistryRootFromName(root), subKey, name, data);
+    RegistryKey(RegistryRootFromName(root), subKey, Registry(host)).WriteString(name, data);
 }
 
-void CopyFileOut(PlayerHost& host, std::u16string_view args) {
+void CopyFileOut(const PlayerHost& host, std::u16string_view args) {
     auto [source, dest] = SplitFirst(args);
     if (platform::PathFileExists(dest)) {
         const ReaderMessage overwrite{dest + std::u16string(texts::kOverwriteAfterName),
                                       std::u16string(texts::kPromptCaption),
                                       platform::MB_YESNO | platform::MB_ICONQUESTION, true};
-        if (host.Ask(overwrite) == platform::IDNO)
+        if (host.dialogs.Ask(overwrite) == platform::IDNO)
             return;
     }
     platform::CopyFile(WorkspacePath(source), dest, false);
 }
 
-void WriteLog(PlayerHost&, std::u16string_view args) {
+void WriteLog(const PlayerHost&, std::u16string_view args) {
     auto [file, text] = SplitFirst(args);
     // The path had to fit the original 260-byte buffer in the locale charset.
     if (platform::ToAnsi(file).size() > kMaxAnsiPath)
@@ -61,45 +66,52 @@ void WriteLog(PlayerHost&, std::u16string_view args) {
     std::fclose(f);
 }
 
-void Start(PlayerHost& host, std::u16string_view) {
-    PlayerState& state = host.State();
+void Start(const PlayerHost& host, std::u16string_view) {
+    PlayerState& state = host.window.State();
     if (state.m_companionReady) {
-        const std::u16string r = host.CompanionQuery(u"subscribe");
-        host.CallFunction(InvokeWithString(u"vellbook", r));
+        const std::u16string r = host.desktop.CompanionQuery(u"subscribe");
+        host.movie.CallFunction(InvokeWithString(u"vellbook", r));
     }
     if (state.m_otherMagazine) {
-        host.ShowWindow(ShowCommand::Restore);
-        state.m_otherMagazine = 0;
+        host.window.ShowWindow(ShowCommand::Restore);
+        state.m_otherMagazine = false;
         return;
     }
-    host.ApplyWindowConfig();
-    host.DestroyLoadingWindow();
+    host.window.ApplyWindowConfig();
+    host.window.DestroyLoadingWindow();
 }
 
-void Subscribe(PlayerHost& host, std::u16string_view args) {
-    if (host.State().m_companionReady) {
-        host.CompanionCommand(u"subscribe", u"a", u"," + std::u16string(args) + u",");
+void Subscribe(const PlayerHost& host, std::u16string_view args) {
+    if (host.window.State().m_companionReady) {
+        host.desktop.CompanionCommand(u"subscribe", u"a", u"," + std::u16string(args) + u",");
         return;
     }
-    const int answer =
-        host.Ask({std::u16string(texts::kNoSubscriber), std::u16string(texts::kSubscribeCaption),
-                  platform::MB_YESNO | platform::MB_ICONQUESTION});
+    const int answer = host.dialogs.Ask({std::u16string(texts::kNoSubscriber),
+                                         std::u16string(texts::kSubscribeCaption),
+                                         platform::MB_YESNO | platform::MB_ICONQUESTION});
     if (answer == platform::IDYES)
-        host.OpenWebPage(platform::Widen(PLAYER_SUBSCRIBE_URL));
+        host.desktop.OpenWebPage(platform::Widen(PLAYER_SUBSCRIBE_URL));
 }
 
-void OpenOtherMagazine(PlayerHost& host, std::u16string_view args) {
-    host.StopMovie();
-    host.ShowWindow(ShowCommand::ShowMinimized);
-    host.State().m_otherMagazine = 1;
+void OpenOtherMagazine(const PlayerHost& host, std::u16string_view args) {
+    host.movie.StopMovie();
+    host.window.ShowWindow(ShowCommand::ShowMinimized);
+    host.window.State().m_otherMagazine = true;
     const std::u16string path = args == u"0"
                                     ? WorkspacePath(u"vellmain.swf")
                                     : WorkspacePath(std::u16string(args) + u"\\vellmain.swf");
-    host.SetMovie(path);
-    host.PlayMovie();
+    host.movie.SetMovie(path);
+    host.movie.PlayMovie();
 }
 
-using Command = void (*)(PlayerHost&, std::u16string_view);
+// The movie gets no answer; the reason a message was not sent goes to the trace.
+void SendMails(const PlayerHost& host, std::u16string_view args) {
+    const MailOutcome outcome = host.desktop.SendMail(args);
+    if (!outcome.Sent())
+        std::fprintf(stderr, "sendmails: %s\n", MailStepText(outcome.step));
+}
+
+using Command = void (*)(const PlayerHost&, std::u16string_view);
 
 struct Entry {
     const char16_t* name;
@@ -108,28 +120,33 @@ struct Entry {
 
 // In dispatch order; names compare ignoring letter case.
 const Entry kCommands[] = {
-    {u"set_window", [](PlayerHost& h, std::u16string_view) { h.ShowPlayerWindow(false); }},
-    {u"max_window", [](PlayerHost& h, std::u16string_view) { h.ShowPlayerWindow(true); }},
+    {u"set_window",
+     [](const PlayerHost& h, std::u16string_view) { h.window.ShowPlayerWindow(false); }},
+    {u"max_window",
+     [](const PlayerHost& h, std::u16string_view) { h.window.ShowPlayerWindow(true); }},
     {u"min_window",
-     [](PlayerHost& h, std::u16string_view) {
-         h.ShowWindow(h.State().m_trayShown ? ShowCommand::Hide : ShowCommand::ShowMinimized);
+     [](const PlayerHost& h, std::u16string_view) {
+         h.window.ShowWindow(h.window.State().m_trayShown ? ShowCommand::Hide
+                                                          : ShowCommand::ShowMinimized);
      }},
     {u"readreg", ReadReg},
     {u"addregstring", AddRegString},
     {u"copyfile", CopyFileOut},
     {u"writelog", WriteLog},
-    {u"quit", [](PlayerHost& h, std::u16string_view) { h.OnCancel(); }},
+    {u"quit", [](const PlayerHost& h, std::u16string_view) { h.window.OnCancel(); }},
     {u"start", Start},
     {u"subscribe", Subscribe},
-    {u"sendmails", [](PlayerHost& h, std::u16string_view a) { h.SendMail(std::u16string(a)); }},
+    {u"sendmails", SendMails},
     {u"openothermag", OpenOtherMagazine},
-    {u"isonline", [](PlayerHost& h,
-                     std::u16string_view) { h.CallFunction(InvokeWithInteger(u"cisonline", 1)); }},
+    {u"isonline",
+     [](const PlayerHost& h, std::u16string_view) {
+         h.movie.CallFunction(InvokeWithInteger(u"cisonline", 1));
+     }},
 };
 
 }  // namespace
 
-void OnFSCommand(PlayerHost& host, std::u16string_view command, std::u16string_view args) {
+void OnFSCommand(const PlayerHost& host, std::u16string_view command, std::u16string_view args) {
     for (const Entry& e : kCommands) {
         if (platform::EqualsIgnoringAsciiCase(command, e.name))
             return e.run(host, args);

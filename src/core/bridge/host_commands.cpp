@@ -11,8 +11,8 @@
 
 namespace {
 
-void WrongCount(PlayerHost& host) {
-    host.Ask({std::u16string(texts::kWrongArgumentCount), std::nullopt, platform::MB_OK});
+void WrongCount(const PlayerHost& host) {
+    host.dialogs.Ask({std::u16string(texts::kWrongArgumentCount), std::nullopt, platform::MB_OK});
 }
 
 std::vector<std::u16string> AllNumbers(InvokeRequest& request) {
@@ -22,12 +22,12 @@ std::vector<std::u16string> AllNumbers(InvokeRequest& request) {
     return numbers;
 }
 
-void SetTray(PlayerHost& host, bool shown) {
-    host.State().m_trayShown = shown ? 1 : 0;
-    host.UpdateTrayIcon(shown);
+void SetTray(const PlayerHost& host, bool shown) {
+    host.window.State().m_trayShown = shown;
+    host.window.UpdateTrayIcon(shown);
 }
 
-void OpenWindow(PlayerHost& host, InvokeRequest& request) {
+void OpenWindow(const PlayerHost& host, InvokeRequest& request) {
     std::vector<std::u16string> values;
     if (auto path = request.NextString())
         values.push_back(*path);
@@ -36,24 +36,25 @@ void OpenWindow(PlayerHost& host, InvokeRequest& request) {
     OpenSecondaryWindow(host, values);
 }
 
-void ExtractFile(PlayerHost& host, InvokeRequest& request) {
+void ExtractFile(const PlayerHost& host, InvokeRequest& request) {
     std::vector<std::u16string> strings;
     while (auto s = request.NextString())
         strings.push_back(*s);
     if (strings.size() != 2)
         return WrongCount(host);
     if (!platform::PathFileExists(strings[0])) {
-        host.Ask({std::u16string(texts::kExtractSourceMissing), std::nullopt, platform::MB_OK});
+        host.dialogs.Ask(
+            {std::u16string(texts::kExtractSourceMissing), std::nullopt, platform::MB_OK});
         return;
     }
     platform::CopyFile(strings[0], strings[1], false);
 }
 
-void Reply(PlayerHost& host, bool value) {
-    host.SetReturnValue(value ? ReplyTrue() : ReplyFalse());
+void Reply(const PlayerHost& host, bool value) {
+    host.movie.SetReturnValue(value ? ReplyTrue() : ReplyFalse());
 }
 
-using Command = void (*)(PlayerHost&, InvokeRequest&);
+using Command = void (*)(const PlayerHost&, InvokeRequest&);
 
 struct Entry {
     const char16_t* name;
@@ -62,92 +63,96 @@ struct Entry {
 
 // In dispatch order; names compare whole and case-sensitively.
 const Entry kCommands[] = {
-    {u"brivol_openexe", [](PlayerHost&, InvokeRequest& r) { r.NextString(); }},
-    {u"brivol_quit", [](PlayerHost& h, InvokeRequest&) { h.PostClose(); }},
+    {u"brivol_openexe", [](const PlayerHost&, InvokeRequest& r) { r.NextString(); }},
+    {u"brivol_quit", [](const PlayerHost& h, InvokeRequest&) { h.window.PostClose(); }},
     {u"brivol_hidewindow",
-     [](PlayerHost& h, InvokeRequest&) {
-         if (h.State().m_trayShown == 0)
+     [](const PlayerHost& h, InvokeRequest&) {
+         if (!h.window.State().m_trayShown)
              SetTray(h, true);
-         h.ShowWindow(ShowCommand::Hide);
+         h.window.ShowWindow(ShowCommand::Hide);
      }},
-    {u"brivol_showwindow", [](PlayerHost& h, InvokeRequest&) { h.ShowPlayerWindow(true); }},
+    {u"brivol_showwindow",
+     [](const PlayerHost& h, InvokeRequest&) { h.window.ShowPlayerWindow(true); }},
     {u"brivol_minimize",
-     [](PlayerHost& h, InvokeRequest&) { h.ShowWindow(ShowCommand::ShowMinimized); }},
-    {u"brivol_restore", [](PlayerHost& h, InvokeRequest&) { h.ShowWindow(ShowCommand::Restore); }},
+     [](const PlayerHost& h, InvokeRequest&) { h.window.ShowWindow(ShowCommand::ShowMinimized); }},
+    {u"brivol_restore",
+     [](const PlayerHost& h, InvokeRequest&) { h.window.ShowWindow(ShowCommand::Restore); }},
     {u"brivol_windowcaption",
-     [](PlayerHost& h, InvokeRequest& r) {
+     [](const PlayerHost& h, InvokeRequest& r) {
          const auto text = r.NextString();
          if (!text)
              return;
          if (!text->empty())
-             h.State().m_title = *text;
-         h.RepaintNow();
+             h.window.State().m_title = *text;
+         h.window.RepaintNow();
      }},
     {u"brivol_windowsize",
-     [](PlayerHost& h, InvokeRequest& r) {
+     [](const PlayerHost& h, InvokeRequest& r) {
          const auto numbers = AllNumbers(r);
          if (numbers.size() != 2)
              return WrongCount(h);
-         h.MoveWindow(0, 0, platform::ParseInt(numbers[0]), platform::ParseInt(numbers[1]));
+         h.window.MoveWindow(0, 0, platform::ParseInt(numbers[0]), platform::ParseInt(numbers[1]));
      }},
     {u"brivol_alert",
-     [](PlayerHost& h, InvokeRequest& r) {
+     [](const PlayerHost& h, InvokeRequest& r) {
          if (const auto text = r.NextString()) {
-             h.Ask({*text, std::u16string(texts::kAlertCaption),
-                    platform::MB_OKCANCEL | platform::MB_ICONINFORMATION});
+             h.dialogs.Ask({*text, std::u16string(texts::kAlertCaption),
+                            platform::MB_OKCANCEL | platform::MB_ICONINFORMATION});
          }
      }},
     {u"brivol_systray",
-     [](PlayerHost& h, InvokeRequest& r) {
+     [](const PlayerHost& h, InvokeRequest& r) {
          if (const auto n = r.NextNumber())
              SetTray(h, platform::ParseInt(*n) == 1);
      }},
     {u"brivol_windowalpha",
-     [](PlayerHost& h, InvokeRequest& r) {
+     [](const PlayerHost& h, InvokeRequest& r) {
          if (const auto n = r.NextNumber())
-             h.SetWindowAlpha(std::clamp(platform::ParseInt(*n), 1, 255));
+             h.window.SetWindowAlpha(std::clamp(platform::ParseInt(*n), 1, 255));
      }},
     {u"brivol_fileexists",
-     [](PlayerHost& h, InvokeRequest& r) {
+     [](const PlayerHost& h, InvokeRequest& r) {
          if (const auto path = r.NextString())
              Reply(h, platform::PathFileExists(*path));
      }},
     {u"brivol_folderexists",
-     [](PlayerHost& h, InvokeRequest& r) {
+     [](const PlayerHost& h, InvokeRequest& r) {
          if (const auto path = r.NextString())
              Reply(h, platform::PathIsDirectory(*path));
      }},
-    {u"brivol_findfile", [](PlayerHost& h, InvokeRequest&) { h.RunFileSearchDialog(); }},
+    {u"brivol_findfile",
+     [](const PlayerHost& h, InvokeRequest&) { h.dialogs.RunFileSearchDialog(); }},
     {u"brivol_opendialog",
-     [](PlayerHost& h, InvokeRequest& r) {
+     [](const PlayerHost& h, InvokeRequest& r) {
          const auto filter = r.NextString();
          if (!filter)
              return;
-         if (const auto path = h.RunOpenFileDialog(*filter))
-             h.SetReturnValue(ReplyString(*path));
+         if (const auto path = h.dialogs.RunOpenFileDialog(*filter))
+             h.movie.SetReturnValue(ReplyString(*path));
      }},
     {u"brivol_openfolder",
-     [](PlayerHost& h, InvokeRequest&) {
+     [](const PlayerHost& h, InvokeRequest&) {
          if (const auto path =
-                 h.RunFolderDialog(std::u16string(texts::kChooseFolderTitle), u"c:\\")) {
-             h.SetReturnValue(ReplyString(*path));
+                 h.dialogs.RunFolderDialog(std::u16string(texts::kChooseFolderTitle), u"c:\\")) {
+             h.movie.SetReturnValue(ReplyString(*path));
          }
      }},
     {u"brivol_savetextfile",
-     [](PlayerHost& h, InvokeRequest& r) {
+     [](const PlayerHost& h, InvokeRequest& r) {
          if (const auto text = r.NextString())
-             h.RunSaveTextDialog(*text);
+             h.dialogs.RunSaveTextDialog(*text);
      }},
     {u"brivol_openflashwindow", OpenWindow},
     {u"brivol_openiewindow", OpenWindow},
     {u"brivol_extractfile", ExtractFile},
-    {u"brivol_clearallwindow", [](PlayerHost& h, InvokeRequest&) { h.ClearSecondaryWindows(); }},
-    {u"brivol_callfunction", [](PlayerHost&, InvokeRequest&) {}},
+    {u"brivol_clearallwindow",
+     [](const PlayerHost& h, InvokeRequest&) { h.windows.ClearSecondaryWindows(); }},
+    {u"brivol_callfunction", [](const PlayerHost&, InvokeRequest&) {}},
 };
 
 }  // namespace
 
-void OnFlashCall(PlayerHost& host, std::u16string_view text) {
+void OnFlashCall(const PlayerHost& host, std::u16string_view text) {
     InvokeRequest request;
     if (!request.Decode(text))
         return;
@@ -157,7 +162,7 @@ void OnFlashCall(PlayerHost& host, std::u16string_view text) {
     }
 }
 
-void OpenSecondaryWindow(PlayerHost& host, const std::vector<std::u16string>& values) {
+void OpenSecondaryWindow(const PlayerHost& host, const std::vector<std::u16string>& values) {
     if (values.size() != 5)
         return WrongCount(host);
     const int id = platform::ParseInt(values[4]);
@@ -165,16 +170,16 @@ void OpenSecondaryWindow(PlayerHost& host, const std::vector<std::u16string>& va
     const int width = platform::ParseInt(values[2]);
     const int create = platform::ParseInt(values[1]);
     const std::u16string& path = values[0];
-    const int count = host.SecondaryWindowCount();
+    const int count = host.windows.SecondaryWindowCount();
     if (create != 0 || count == 0) {
-        if (const auto newId = host.CreateSecondaryWindow(width, height, path)) {
-            host.SetReturnValue(ReplyNumber(*newId));
+        if (const auto newId = host.windows.CreateSecondaryWindow(width, height, path)) {
+            host.movie.SetReturnValue(ReplyNumber(*newId));
         }
         return;
     }
     // A window that does not exist cannot be reused: the movie learns so.
     if (id < 0 || id >= count)
-        return host.SetReturnValue(ReplyFalse());
-    host.ReuseSecondaryWindow(id, width, height, path);
-    host.SetReturnValue(ReplyNumber(id));
+        return host.movie.SetReturnValue(ReplyFalse());
+    host.windows.ReuseSecondaryWindow(id, width, height, path);
+    host.movie.SetReturnValue(ReplyNumber(id));
 }

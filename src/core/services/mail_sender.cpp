@@ -215,20 +215,20 @@ bool HasLineBreak(const std::u16string& s) {
 
 }  // namespace
 
-int SendMail(std::u16string_view request) {
+MailOutcome SendMail(std::u16string_view request) {
     return SendMail(request, MailOptions{});
 }
 
-int SendMail(std::u16string_view requestText, const MailOptions& options) {
+MailOutcome SendMail(std::u16string_view requestText, const MailOptions& options) {
     const Request request = SplitRequest(requestText);
     std::array<std::string, 6> ansi;
     for (size_t i = 0; i < 6; ++i) {
         // A line break in a field would smuggle commands into the dialogue.
         if (HasLineBreak(request.fields[i]))
-            return 0;
+            return {MailStep::Refused};
         ansi[i] = platform::ToAnsi(request.fields[i]);
         if (ansi[i].size() > kMaxFieldBytes)
-            return 0;
+            return {MailStep::Refused};
     }
     const auto& [server, user, password, from, recipients, subject] = ansi;
     char hostName[kMaxHostName + 1] = {};
@@ -243,7 +243,7 @@ int SendMail(std::u16string_view requestText, const MailOptions& options) {
         lines.push_back("RCPT TO:<" + r + ">\r\n");
     for (const auto& line : lines) {
         if (line.size() > kMaxLineBytes)
-            return 0;
+            return {MailStep::Refused};
     }
     const std::string header = std::string(kHeaderFrom) + from + ">\r\nTO:" + recipients +
                                "\r\nSubject:" + subject + "\r\nContent-Type:text/plain\r\n";
@@ -251,16 +251,16 @@ int SendMail(std::u16string_view requestText, const MailOptions& options) {
 
     Connection c(options);
     if (!c.Connect(server))
-        return 0;
+        return {MailStep::NoServer};
     if (!Begins(c.ReadReplies(), "220"))
-        return 0;
+        return {MailStep::Greeting};
     if (!c.Send(lines[0]) || !Begins(c.ReadReplies(), "250"))
-        return 0;
+        return {MailStep::Hello};
     c.Send(lines[1]);
     c.Send(lines[2]);
     c.ReadReplies();  // not examined
     if (!c.Send(lines[3]) || !Begins(c.ReadReplies(), "235"))
-        return 0;
+        return {MailStep::Login};
     for (size_t i = 4; i < lines.size(); ++i)
         c.Send(lines[i]);
     c.Send("DATA\r\n");
@@ -268,7 +268,7 @@ int SendMail(std::u16string_view requestText, const MailOptions& options) {
     c.SendRaw(header);
     c.SendRaw(body);
     c.Send("\r\n.\r\n");
-    const int result = Begins(c.ReadReplies(), "250") ? 1 : 0;
+    const MailStep result = Begins(c.ReadReplies(), "250") ? MailStep::Sent : MailStep::NotAccepted;
     c.SendRaw("QUIT\r\n");
-    return result;
+    return {result};
 }

@@ -383,6 +383,8 @@ bool RegistryStore::Save() {
     if (!platform::WriteFileAtomically(m_path, Export()))
         return false;
     m_loaded = platform::StampOf(m_path);
+    if (m_saved)
+        m_saved();
     return true;
 }
 

@@ -6,6 +6,7 @@
 // operation; a file that does not parse is kept and never saved over.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,6 +64,8 @@ public:
     bool Import(std::string_view fileBytes, ImportError* error = nullptr);
     // The whole store as regedit exports it: UTF-16LE with BOM.
     std::string Export() const;
+    // Called after each save of the file (the web page keeps a copy of it).
+    void OnSaved(std::function<void()> saved) { m_saved = std::move(saved); }
 
 private:
     using Values = std::map<std::u16string, RegistryValue, CaseInsensitiveLess>;
@@ -78,6 +81,7 @@ private:
     Keys m_keys;
     platform::FileStamp m_loaded;
     bool m_unreadable = false;  // the file exists but does not parse: never saved over
+    std::function<void()> m_saved;
 };
 
 // One key of the registry, read or written one value at a time with the buffer
