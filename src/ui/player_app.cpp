@@ -8,6 +8,7 @@
 #include "core/platform/message_box.h"
 #include "core/platform/path.h"
 #include "core/platform/text.h"
+#include "core/platform/timeline.h"
 #include "core/platform/workspace.h"
 #include "ui/engine/player_scheme.h"
 #include "ui/player_dlg.h"
@@ -29,7 +30,10 @@ bool CPlayerApp::InitInstance() {
         m_exitCode = 1;
         return false;
     }
-    m_sweeper = std::jthread([] { RemoveDeadWorkspaces(platform::TempPath()); });
+    m_sweeper = std::jthread([] {
+        RemoveDeadWorkspaces(platform::TempPath());
+        platform::TimelineMark("dead workspaces swept");
+    });
     if (!m_issue.empty())
         g_exePath = platform::Utf8ToUtf16(m_issue);  // the issue is read from there instead
     PlayerSchemeHandler::Instance().SetWorkspace(

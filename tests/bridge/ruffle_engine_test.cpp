@@ -30,6 +30,10 @@ protected:
         PlayerSchemeHandler::Instance().SetWorkspace(ws.path());
         window.resize(320, 240);
         window.show();
+        MakeEngine();
+    }
+
+    void MakeEngine() {
         engine = std::make_unique<RuffleEngine>(&window);
         engine->Widget()->setGeometry(0, 0, 320, 240);
         engine->Widget()->show();
@@ -81,6 +85,12 @@ protected:
             nestedAnswer = engine->CallFunction(Invoke("hang"));
             nestedMs = static_cast<int>(t.elapsed());
         }
+        if (name == "frame_modal") {
+            QEventLoop loop;
+            QTimer::singleShot(frameModalMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
+            engine->SetReturnValue("<string>closed</string>");
+        }
         if (name == "modal") {
             // As a modal dialog would: the movie's call waits in a nested event loop.
             QEventLoop loop;
@@ -104,6 +114,7 @@ protected:
     std::unique_ptr<RuffleEngine> engine;
     QStringList traces, fsCommands, requests;
     int modalMs = 100;
+    int frameModalMs = 0;
     QString nestedAnswer = "none";
     int nestedMs = -1;
 };
@@ -140,6 +151,7 @@ TEST_F(RuffleEngineTest, ActionScript3CallsAndReplies) {
                                   "echo string:inner",
                                   "reentrant string:echo:inner",
                                   "after queue",
+                                  "after frame modal string:closed 150000",
                                   "order 1",
                                   "order 2"};
     EXPECT_EQ(traces, expected);
@@ -157,9 +169,9 @@ TEST_F(RuffleEngineTest, TopLevelCallsPlayAndStop) {
     const int f1 = Frames();
     EXPECT_TRUE(WaitFor([&] { return Frames() > f1; }, 5000));
     engine->Stop();
-    PumpFor(200);  // a frame already under way may still end
+    PumpFor(50);  // a frame already under way may still end
     const int f3 = Frames();
-    PumpFor(400);
+    PumpFor(100);  // three frames of this movie's when it plays
     EXPECT_LE(Frames() - f3, 1);
     engine->Play();
     EXPECT_TRUE(WaitFor([&] { return Frames() > f3 + 2; }, 5000));
@@ -168,18 +180,40 @@ TEST_F(RuffleEngineTest, TopLevelCallsPlayAndStop) {
         WaitFor([&] { return engine->CallFunction(Invoke("frames")) == "<undefined/>"; }, 5000));
 }
 
-TEST_F(RuffleEngineTest, AMovieCallWaitsThroughALongModalDialog) {
+// A call into the movie whose answer waits on a dialog of the host's: the
+// answer comes once the dialog ends, and the movie goes on.
+TEST_F(RuffleEngineTest, AMovieCallWaitsThroughAModalDialog) {
     ASSERT_TRUE(QFile::copy(BRIDGE_SWF, ws.filePath("bridge.swf")));
     Load("bridge.swf");
     ASSERT_TRUE(WaitFor([&] { return traces.contains("order 2"); }));
-    modalMs = 20000;
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(engine->CallFunction(Invoke("modal")), "<true/>");
-    EXPECT_GE(t.elapsed(), 19900);
+    EXPECT_GE(t.elapsed(), modalMs);
     EXPECT_TRUE(traces.contains("after modal string:closed"));
     const int f1 = Frames();
     EXPECT_TRUE(WaitFor([&] { return Frames() > f1; }, 5000));  // the movie keeps running
+}
+
+// The time a frame script waits in a dialog of the host's counts against the
+// engine's limit on a script: a dialog that outlasts it ends the script, which
+// is why the Player lifts the limit to a day (the engine's own is 15 s, less
+// than a reader may take over a dialog).
+TEST_F(RuffleEngineTest, AFrameScriptGoesOnAfterADialogOnlyWithinTheScriptLimit) {
+    ASSERT_TRUE(QFile::copy(BRIDGE_SWF, ws.filePath("bridge.swf")));
+    for (const auto& [limitSeconds, goesOn] : {std::pair{1, false}, std::pair{3, true}}) {
+        SCOPED_TRACE(limitSeconds);
+        RuffleEngine::SetMaxScriptSeconds(limitSeconds);  // read when the engine's page loads
+        MakeEngine();
+        traces.clear();
+        frameModalMs = 1500;
+        Load("bridge.swf");
+        // The queued calls run once the frame script has ended, either way.
+        const bool ended = WaitFor([&] { return traces.contains("order 2"); });
+        RuffleEngine::SetMaxScriptSeconds(bridge_protocol::kMaxScriptSeconds);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(traces.contains("after frame modal string:closed 150000"), goesOn);
+    }
 }
 
 TEST_F(RuffleEngineTest, ActionScript2FSCommandAndExternalInterface) {

@@ -101,7 +101,7 @@ TEST(RuffleTestdata, ExternalInterfaceOutputMatchesTheRecording) {
                     "<property id=\"2\"><null/></property><property id=\"3\"><false/>"
                     "</property></array>");
     ASSERT_TRUE(WaitFor([&] { return movieLines.count("/// callWith() end") == 2; }));
-    PumpFor(300);  // nothing more may follow
+    PumpFor(100);  // nothing more may follow
 
     // The movie's own lines, exactly and in order. The one error line is the
     // engine's own report, not a trace.

@@ -60,11 +60,23 @@ protected:
 
     // Right-clicks the tray icon and picks item `index` of the menu it opens.
     void PickFromTrayMenu(int index, int items, const std::string& screenshot = "") {
+        // Right after a window of the Player hides or shows, Qt is still settling
+        // which of its windows is active (it waits a while for a FocusIn that may
+        // follow a FocusOut), and a menu opened in that moment is closed again at
+        // once. A reader then clicks again; so does the test.
         const QPoint icon = Centre(TrayIcon());
-        ASSERT_TRUE(test::X11Desktop::Click(icon.x(), icon.y(), 3));
         std::optional<test::X11Window> menu;
-        ASSERT_TRUE(WaitUntil([&] { return (menu = desktop.PopupMenu()) && menu->viewable; }))
-            << "the tray menu did not open";
+        const auto open = [&] { return (menu = desktop.PopupMenu()) && menu->viewable; };
+        const bool stays = WaitUntil(
+            [&] {
+                if (!test::X11Desktop::Click(icon.x(), icon.y(), 3) ||
+                    !WaitUntil(open, std::chrono::seconds(2)))
+                    return false;
+                std::this_thread::sleep_for(100ms);
+                return open();
+            },
+            std::chrono::seconds(20));
+        ASSERT_TRUE(stays) << "the tray menu did not open";
         const QRect r = menu->geometry;
         const QPoint item(r.left() + r.width() / 2,
                           r.top() + r.height() * (2 * index + 1) / (2 * items));
@@ -75,12 +87,6 @@ protected:
         }
         ASSERT_TRUE(test::X11Desktop::Click(item.x(), item.y(), 1));
     }
-
-    // Right after a window of the Player hides or shows, Qt is still settling
-    // which of its windows is active (it waits a while for a FocusIn that may
-    // follow a FocusOut), and a tray menu opened in that moment is closed again
-    // at once. A reader's next click comes later than that; so does the test's.
-    static void SettleFocus() { std::this_thread::sleep_for(600ms); }
 
     void Shot(const std::string& name) {
         desktop.Screenshot().save(QString::fromStdString(shotDir + "/" + name + ".png"));
@@ -135,10 +141,8 @@ TEST_F(DesktopRun, TheTrayMenuOpensOnRightClickAndItsItemsAct) {
 
     PickFromTrayMenu(0, 2);  // "隐藏主窗口"
     EXPECT_TRUE(WaitUntil([&] { return !MainViewable(); })) << "the hide item did not hide";
-    SettleFocus();
     PickFromTrayMenu(0, 2, "desktop-tray-menu");  // "显示主窗口"
     EXPECT_TRUE(WaitUntil([&] { return MainViewable(); })) << "the show item did not show";
-    SettleFocus();
     PickFromTrayMenu(1, 2);  // "退出"
     ASSERT_TRUE(WaitForExit(10s)) << "the exit item did not end the Player";
     EXPECT_EQ(exitCode, 0);

@@ -168,9 +168,12 @@ TEST_F(PlayerRun, WhatAKilledPlayerLeftIsRemovedByTheNextStart) {
     const auto runningWorkspace = Workspaces();
     ASSERT_EQ(runningWorkspace.size(), 1u);
     test::WriteFile(dir / "log.txt", "");
+    env.push_back({"PLAYER_TRACE", "1"});  // the sweep's end is on the timeline
     Start(dir / "issue.bin");
     ASSERT_TRUE(test::WaitUntil(ready, 30s));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return Stderr().find("dead workspaces swept") != std::string::npos;
+    })) << Stderr();
     EXPECT_TRUE(fs::exists(runningWorkspace[0] / "vellmain.swf"))
         << "a running Player's workspace went";
     kill(running, SIGTERM);

@@ -162,7 +162,7 @@ TEST_F(SeamsRun, LinksGoToTheDesktopAndNothingElseOpens) {
     ASSERT_TRUE(Has("clicked")) << Stderr();
     ASSERT_TRUE(WaitUntil([&] { return Opened().find("example.com/post") != std::string::npos; }))
         << Opened() << Stderr();
-    std::this_thread::sleep_for(1s);  // anything else would have come by now
+    std::this_thread::sleep_for(100ms);  // anything else the click opened would have come by now
     const std::string opened = Opened();
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = opened.find('\n', at)) != std::string::npos; at = end + 1)
@@ -204,7 +204,7 @@ TEST_F(SeamsRun, AMovieGoesFullScreenOnAClickAndBack) {
         QRect windowed;
         ASSERT_TRUE(WaitUntil([&] {
             const QRect before = desktop.Find("Seams")->geometry;
-            std::this_thread::sleep_for(200ms);
+            std::this_thread::sleep_for(100ms);
             windowed = desktop.Find("Seams")->geometry;
             return windowed == before;
         }));

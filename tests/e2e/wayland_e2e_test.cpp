@@ -3,6 +3,7 @@
 // window of it is ever seen blank.
 
 #include <QImage>
+#include <atomic>
 #include <sstream>
 
 #include "e2e/player_run.h"
@@ -38,10 +39,12 @@ public:
                 fs::create_directories(shot);
                 // The file is named by the time; one folder for each keeps the order.
                 (void)!std::system(("cd " + shot.string() + " && weston-screenshooter").c_str());
+                ++m_taken;
                 std::this_thread::sleep_for(60ms);
             }
         });
     }
+    int Taken() const { return m_taken; }
     std::vector<Shot> Stop() {
         m_thread.request_stop();
         m_thread.join();
@@ -70,6 +73,7 @@ public:
 
 private:
     fs::path m_dir;
+    std::atomic<int> m_taken{0};
     std::jthread m_thread;
 };
 
@@ -183,12 +187,14 @@ protected:
         shot.save(QString::fromStdString(std::string(SCREENSHOT_DIR) + "/" + name + ".png"));
     }
 
-    // Photographs the Player from launch until it has been shown for a second.
+    // Photographs the Player from launch until eight pictures (about a second)
+    // after it has been shown.
     std::vector<Shot> PhotographStart() {
         Photographer photographer(dir / "shots");
         Start(dir / "issue.bin");
         const bool shown = WaitUntil([&] { return Log().find("shown") != std::string::npos; }, 40s);
-        std::this_thread::sleep_for(1s);
+        const int taken = photographer.Taken();
+        WaitUntil([&] { return photographer.Taken() >= taken + 8; }, 20s);
         std::vector<Shot> shots = photographer.Stop();
         EXPECT_TRUE(shown) << Stderr();
         return shots;
@@ -386,10 +392,11 @@ TEST_F(WaylandRun, TheDemoIssueIsDrawnOpensItsSecondWindowAndEnds) {
     // window follows the rest of the drag (how much of it depends on when).
     const QPoint strip = stage + QPoint(400, -8), by(60, 40);
     const auto at = [](QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
-    ASSERT_TRUE(Xdotool("mousemove " + at(strip) + " mousedown 1 mousemove " +
-                        at(strip + QPoint(5, 5)) + " sleep 0.3 mousemove " + at(strip + by / 2) +
-                        " sleep 0.1 mousemove " + at(strip + by) +
-                        " sleep 0.3 mouseup 1 mousemove 1000 4"));
+    // A reader's hand: a move every 100 ms, holding still a moment at each end.
+    std::string drag = "mousemove " + at(strip) + " mousedown 1";
+    for (const QPoint step : {QPoint(5, 5), QPoint(5, 5), QPoint(5, 5), by / 2, by, by, by})
+        drag += " mousemove " + at(strip + step) + " sleep 0.1";
+    ASSERT_TRUE(Xdotool(drag + " mouseup 1 mousemove 1000 4"));
     QPoint moved;
     EXPECT_TRUE(WaitUntil([&] {
         return findStage(moved) && moved != stage && moved.x() >= stage.x() &&

@@ -28,11 +28,13 @@ QImage Drawn() {
 }  // namespace
 
 TEST_F(WindowsTest, TheControlsPictureIsAskedForUntilTheMovieHasDrawnAtItsSize) {
+    using std::chrono::milliseconds;
+    CShockwaveflash1::SetPictureTimes(milliseconds(60), milliseconds(5));
     const std::vector<PictureCase> cases = {
         {"drawn at once", {Drawn()}, 1, true, 0},
-        {"drawn at the third request", {std::nullopt, std::nullopt, Drawn()}, 3, true, 30},
+        {"drawn at the third request", {std::nullopt, std::nullopt, Drawn()}, 3, true, 10},
         {"an engine that reads back nothing", {QImage()}, 1, false, 0},
-        {"never drawn at that size: shown at the limit", {std::nullopt}, -1, false, 200},
+        {"never drawn at that size: shown at the limit", {std::nullopt}, -1, false, 55},
     };
     for (const PictureCase& c : cases) {
         QWidget window;
@@ -56,10 +58,11 @@ TEST_F(WindowsTest, TheControlsPictureIsAskedForUntilTheMovieHasDrawnAtItsSize) 
         if (c.covered) {
             EXPECT_EQ(covers.front()->geometry(), flash.Window()->geometry()) << c.what;
         }
-        PumpFor(300);  // nothing runs twice, and the requests have stopped
+        PumpFor(80);  // past the limit: nothing runs twice, and the requests have stopped
         EXPECT_EQ(runs, 1) << c.what;
         const int requests = engine->pictureRequests;
-        PumpFor(60);
+        PumpFor(20);
         EXPECT_EQ(engine->pictureRequests, requests) << c.what;
     }
+    CShockwaveflash1::SetPictureTimes(milliseconds(250), milliseconds(20));
 }

@@ -45,7 +45,7 @@ TEST_F(WindowsTest, StartUpSequence) {
               "<arguments><string>100.000000</string></arguments></invoke>)");
     EXPECT_EQ(MainEngine()->calls,
               (QStringList{"SetMovie(" + QString::fromStdString(ws) + "/vellmain.swf)", "Play"}));
-    PumpFor(300);  // a second ready message would create nothing new
+    PumpFor(100);  // one tick of the loading window's watch: a second ready creates nothing
     EXPECT_EQ(ScriptedFlashEngine::All().size(), 2u);
     EXPECT_EQ(dlg->geometry().size(), QSize(0, 0));  // still hidden until the movie is ready
 

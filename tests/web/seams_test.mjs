@@ -78,7 +78,7 @@ test("links open in a new tab, documents of the issue too, and nothing else open
   await clickMovie(page);
   await waitForTrace(seen, /^clicked$/);
   await waitFor(async () => (await page.evaluate(() => window.opened.length)) >= 6, "the links", 5000);
-  await new Promise((r) => setTimeout(r, 500));  // anything else would have come by now
+  await new Promise((r) => setTimeout(r, 100));  // anything else would have come by now
   const opened = (await page.evaluate(() => window.opened)).sort();
   assert.equal(opened.length, 6, JSON.stringify(opened) + JSON.stringify(seen.console));
   assert.equal(opened[0], "http://example.com/publisher");

@@ -174,7 +174,7 @@ RuffleEngine::~RuffleEngine() {
 // longest a script may run.
 QString RuffleEngine::ConfigJson() const {
     const auto& scheme = PlayerSchemeHandler::Instance();
-    QJsonObject options{{"maxExecutionDuration", kMaxScriptSeconds}};
+    QJsonObject options{{"maxExecutionDuration", s_maxScriptSeconds}};
     const QStringList& faces = scheme.FontFaceNames();
     if (!faces.isEmpty())
         options["font"] =

@@ -34,6 +34,9 @@ public:
 
     // How long a call into the movie waits for its answer (tests shorten it).
     static void SetCallTimeout(std::chrono::milliseconds limit) { s_callTimeout = limit; }
+    // The longest a movie's script may run, a call to the host included, for
+    // engines made from now on (tests shorten it).
+    static void SetMaxScriptSeconds(int seconds) { s_maxScriptSeconds = seconds; }
 
     // Movie trace output and engine messages, also written to stderr when
     // PLAYER_TRACE=1.
@@ -53,6 +56,7 @@ private:
     QString ConfigJson() const;
 
     static inline std::chrono::milliseconds s_callTimeout{bridge_protocol::kCallFunctionTimeoutMs};
+    static inline int s_maxScriptSeconds = bridge_protocol::kMaxScriptSeconds;
 
     QWebEngineView* m_view = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // gone with the engine

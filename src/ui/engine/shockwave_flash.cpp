@@ -61,7 +61,6 @@ void CShockwaveflash1::CoverWithPicture(std::function<void()> then) {
     // Whichever comes first: the picture, or the moment past which the window
     // is better shown without one. A window laid out anew waits for its movie
     // to have drawn at the new size, asked again every few milliseconds.
-    constexpr int kPictureLimitMs = 250, kAskAgainMs = 20;
     auto pending = std::make_shared<std::function<void()>>(std::move(then));
     const auto once = [pending] {
         if (auto run = std::exchange(*pending, nullptr))
@@ -75,7 +74,7 @@ void CShockwaveflash1::CoverWithPicture(std::function<void()> then) {
         m_engine->TakePicture([this, window, once, weakAsk](const std::optional<QImage>& picture) {
             if (!picture) {
                 if (auto again = weakAsk.lock())
-                    QTimer::singleShot(kAskAgainMs, window, *again);
+                    QTimer::singleShot(s_askAgain, window, *again);
                 return;
             }
             platform::TimelineMark(picture->isNull() ? "no cover picture" : "cover picture");
@@ -85,7 +84,7 @@ void CShockwaveflash1::CoverWithPicture(std::function<void()> then) {
         });
     };
     (*ask)();
-    QTimer::singleShot(kPictureLimitMs, m_window, [once, pending, ask] {
+    QTimer::singleShot(s_pictureLimit, m_window, [once, pending, ask] {
         if (*pending)
             platform::TimelineMark("no cover picture");
         once();

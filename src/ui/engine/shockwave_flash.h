@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,9 +43,17 @@ public:
     // the web view would take a frame or two to draw (blank meanwhile, about
     // 100 ms). `then` runs once it lies there (or none could be had), soon.
     void CoverWithPicture(std::function<void()> then);
+    // How long a cover waits for the picture at most, and how often it asks for
+    // it meanwhile (tests shorten both).
+    static void SetPictureTimes(std::chrono::milliseconds limit, std::chrono::milliseconds again) {
+        s_pictureLimit = limit;
+        s_askAgain = again;
+    }
     FlashEngine* Engine() const { return m_engine.get(); }
 
 private:
+    static inline std::chrono::milliseconds s_pictureLimit{250}, s_askAgain{20};
+
     void Cover(const QPixmap& picture);
 
     std::unique_ptr<FlashEngine> m_engine;

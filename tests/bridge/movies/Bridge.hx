@@ -63,5 +63,12 @@ class Bridge extends Sprite {
         Lib.trace("reentrant " + describe(ExternalInterface.call("reentrant")));
         Lib.fscommand("queue", "");
         Lib.trace("after queue");
+        // A dialog the frame script waits in; then a loop, where the engine looks
+        // at how long the script has run.
+        var answer:Dynamic = ExternalInterface.call("frame_modal");
+        var sum = 0;
+        for (i in 0...300000)
+            sum += i & 1;
+        Lib.trace("after frame modal " + describe(answer) + " " + sum);
     }
 }
