@@ -11,11 +11,7 @@
 #include "core/bridge/player_host.h"
 #include "core/platform/message_box.h"
 
-class WebHost : public PlayerWindow,
-                public MovieControl,
-                public PlayerDialogs,
-                public SecondaryWindowList,
-                public PlayerDesktop {
+class WebHost : public PlayerRoles {
 public:
     // What the commands are given: every role is the page's.
     PlayerHost Host() { return PlayerHost::Of(*this); }

@@ -9,11 +9,7 @@
 #include "core/platform/message_box.h"
 #include "core/platform/text.h"
 
-class RecordingHost : public PlayerWindow,
-                      public MovieControl,
-                      public PlayerDialogs,
-                      public SecondaryWindowList,
-                      public PlayerDesktop {
+class RecordingHost : public PlayerRoles {
 public:
     PlayerState state;
     std::vector<std::string> calls;

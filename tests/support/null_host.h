@@ -7,11 +7,7 @@
 
 namespace test {
 
-class NullHost : public PlayerWindow,
-                 public MovieControl,
-                 public PlayerDialogs,
-                 public SecondaryWindowList,
-                 public PlayerDesktop {
+class NullHost : public PlayerRoles {
 public:
     PlayerState state;
     PlayerState& State() override { return state; }

@@ -97,6 +97,13 @@ public:
     virtual std::u16string CompanionQuery(const std::u16string& a) = 0;
 };
 
+// A host whose one object plays every role (the web page, the test hosts).
+class PlayerRoles : public PlayerWindow,
+                    public MovieControl,
+                    public PlayerDialogs,
+                    public SecondaryWindowList,
+                    public PlayerDesktop {};
+
 // What the commands are given: each role from whoever hosts it.
 struct PlayerHost {
     PlayerWindow& window;
@@ -107,9 +114,7 @@ struct PlayerHost {
     // The registry the commands read and write; the process's store when null.
     RegistryStore* registry = nullptr;
 
-    // A host whose one object plays every role (the web page, the test hosts).
-    template <class AllRoles>
-    static PlayerHost Of(AllRoles& host, RegistryStore* registry = nullptr) {
+    static PlayerHost Of(PlayerRoles& host, RegistryStore* registry = nullptr) {
         return {host, host, host, host, host, registry};
     }
 };

@@ -9,49 +9,52 @@
 
 namespace platform {
 
+namespace {
+
+// One character of UTF-8 text read leniently, as a decoder that replaces what
+// it cannot read: U+FFFD for a malformed sequence, which ends before its first
+// bad byte. `strict` says whether the character is valid UTF-8 (shortest form).
+struct Utf8Step {
+    char32_t cp;
+    size_t len;
+    bool strict;
+};
+
+Utf8Step NextUtf8(std::string_view in, size_t i) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    if (c < 0x80)
+        return {c, 1, true};
+    const size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    if (len == 1 || i + len > in.size())
+        return {0xFFFD, 1, false};
+    char32_t cp = c & (0xFF >> (len + 1));
+    for (size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(in[i + k]);
+        if ((cc >> 6) != 0x2)
+            return {0xFFFD, k, false};
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return {0xFFFD, len, false};
+    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    return {cp, len, cp >= kShortest[len]};
+}
+
+}  // namespace
+
 std::u16string Utf8ToUtf16(std::string_view in) {
     std::u16string out;
     out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        char32_t cp = 0xFFFD;
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6) {
-            len = 2;
-        } else if ((c >> 4) == 0xE) {
-            len = 3;
-        } else if ((c >> 3) == 0x1E) {
-            len = 4;
-        }
-        if (len > 1) {
-            if (i + len > in.size()) {
-                len = 1;
-            } else {
-                cp = c & (0xFF >> (len + 1));
-                for (size_t k = 1; k < len; ++k) {
-                    const auto cc = static_cast<unsigned char>(in[i + k]);
-                    if ((cc >> 6) != 0x2) {
-                        cp = 0xFFFD;
-                        len = k;
-                        break;
-                    }
-                    cp = (cp << 6) | (cc & 0x3F);
-                }
-                if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-                    cp = 0xFFFD;
-            }
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
+    for (size_t i = 0; i < in.size();) {
+        const Utf8Step step = NextUtf8(in, i);
+        if (step.cp >= 0x10000) {
+            const char32_t cp = step.cp - 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            out.push_back(static_cast<char16_t>(step.cp));
         }
-        i += len;
+        i += step.len;
     }
     return out;
 }
@@ -155,36 +158,11 @@ std::u16string ToUtf16(std::string_view bytes, const std::string& charset) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t len = 0;
-        char32_t min = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2, min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3, min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4, min = 0x10000;
-        } else {
+    for (size_t i = 0; i < bytes.size();) {
+        const Utf8Step step = NextUtf8(bytes, i);
+        if (!step.strict)
             return false;
-        }
-        if (i + len > bytes.size())
-            return false;
-        char32_t cp = c & (0x7F >> len);
-        for (size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(bytes[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
+        i += step.len;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // Compilation of patterns into the instruction templates the machine runs.
 
+#include <optional>
 #include <initializer_list>
 #include <string>
 
@@ -331,16 +332,7 @@ private:
         if (!Enter())
             return;
         ++m_pos;
-        const uint32_t call = Emit(OpCall);
-        Emit(OpReturn);
-        Patch(call, Here());
-        CompileBody(empty);
-        --m_depth;
-        if (Failed())
-            return;
-        if (Peek() != u')')
-            return Fail(RegexParenExpected);
-        ++m_pos;
+        CompileCalledBody(empty, std::nullopt, u')', RegexParenExpected);
     }
 
     void CompileCapture(bool& empty) {
@@ -350,18 +342,30 @@ private:
         const uint32_t g = m_regex.m_groupCount++;
         Emit(OpPushGroup, g);
         Emit(OpGroupOpen, g);
+        if (CompileCalledBody(empty, g, u'}', RegexBraceExpected))
+            Emit(OpGroupClose, g);
+    }
+
+    // A call to the body that follows and the return from it (popping the
+    // capture `group` first, when there is one); then the body itself, up to
+    // and past its `close`. False when the body failed or was not closed.
+    bool CompileCalledBody(bool& empty, std::optional<uint32_t> group, char16_t close,
+                           RegexError unclosed) {
         const uint32_t call = Emit(OpCall);
-        Emit(OpPopGroup, g);
+        if (group)
+            Emit(OpPopGroup, *group);
         Emit(OpReturn);
         Patch(call, Here());
         CompileBody(empty);
         --m_depth;
         if (Failed())
-            return;
-        if (Peek() != u'}')
-            return Fail(RegexBraceExpected);
+            return false;
+        if (Peek() != close) {
+            Fail(unclosed);
+            return false;
+        }
         ++m_pos;
-        Emit(OpGroupClose, g);
+        return true;
     }
 
     void CompileLookAhead(bool& empty) {

@@ -12,15 +12,7 @@ struct MailOptions {
 };
 
 // How far a message went: sent, or the step at which it stopped.
-enum class MailStep {
-    Sent,
-    Refused,     // a field with a line break, or one too long for its buffer: nothing sent
-    NoServer,    // the server's name did not resolve or it could not be reached in time
-    Greeting,    // the server did not greet with 220
-    Hello,       // HELO was not answered with 250
-    Login,       // the user and password were not accepted (235)
-    NotAccepted  // the message itself was not accepted (250)
-};
+enum class MailStep { Sent, Refused, NoServer, Greeting, Hello, Login, NotAccepted };
 
 struct MailOutcome {
     MailStep step = MailStep::Sent;
@@ -29,23 +21,15 @@ struct MailOutcome {
 
 // What a step means to the person reading a trace.
 inline const char* MailStepText(MailStep step) {
-    switch (step) {
-        case MailStep::Sent:
-            return "sent";
-        case MailStep::Refused:
-            return "not sent: a field holds a line break or is too long";
-        case MailStep::NoServer:
-            return "not sent: the server could not be reached";
-        case MailStep::Greeting:
-            return "not sent: the server did not greet";
-        case MailStep::Hello:
-            return "not sent: the server did not answer HELO";
-        case MailStep::Login:
-            return "not sent: the server refused the login";
-        case MailStep::NotAccepted:
-            return "not sent: the server did not accept the message";
-    }
-    return "?";
+    static constexpr const char* kTexts[] = {
+        "sent",
+        "not sent: a field holds a line break or is too long for its buffer",
+        "not sent: the server's name did not resolve, or it could not be reached in time",
+        "not sent: the server did not greet with 220",
+        "not sent: the server did not answer HELO with 250",
+        "not sent: the server refused the user and password",
+        "not sent: the server did not accept the message"};
+    return kTexts[static_cast<int>(step)];
 }
 
 MailOutcome SendMail(std::u16string_view request);
