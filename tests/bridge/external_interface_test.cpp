@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "core/bridge/pipe_split.h"
+#include "core/platform/split.h"
 #include "support/test_support.h"
 
 namespace {

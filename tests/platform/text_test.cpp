@@ -19,6 +19,44 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+// The lenient reader and the strict check read the same sequences: each row is
+// the bytes, what the reader makes of them, and whether they are valid UTF-8.
+TEST(Utf, TheReaderAndTheCheckAgree) {
+    struct Case {
+        std::string bytes;
+        std::u16string read;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", u"", true},
+        {"a\xE4\xB8\xAD", u"a中", true},
+        {"\xF0\x9F\x98\x80", u"\U0001F600", true},
+        {"\xC0\x80", std::u16string(1, u'\0'), false},  // overlong: read, not valid
+        {"\xE0\x80\xAF", u"/", false},                  // overlong
+        {"\xED\xA0\x80", u"\uFFFD", false},             // a surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD", false},         // past U+10FFFF
+        {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", false},
+        {"\xE4\xB8", u"\uFFFD\uFFFD", false},    // cut short at the end
+        {"\xE4x\xAD", u"\uFFFDx\uFFFD", false},  // ends before its bad byte
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8ToUtf16(c.bytes), c.read) << c.bytes;
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+    }
+}
+
+TEST(Charset, StrictConversionRefusesWhatItCannotRead) {
+    EXPECT_EQ(ToUtf8Strictly("\xD6\xD0"
+                             "A",
+                             "GBK"),
+              "\xE4\xB8\xAD"
+              "A");
+    EXPECT_EQ(ToUtf8Strictly("", "GBK"), "");
+    EXPECT_EQ(ToUtf8Strictly("\xD6", "GBK"), std::nullopt);      // ends inside a character
+    EXPECT_EQ(ToUtf8Strictly("\xFF\xFF", "GBK"), std::nullopt);  // no such character
+    EXPECT_EQ(ToUtf8Strictly("a", "NO-SUCH-CHARSET"), std::nullopt);
+}
+
 TEST(Charset, ConvertsToGbkAndBack) {
     EXPECT_EQ(FromUtf16(u"中A", "GBK"),
               "\xD6\xD0"

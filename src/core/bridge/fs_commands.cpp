@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/bridge/external_interface.h"
-#include "core/bridge/pipe_split.h"
+#include "core/platform/split.h"
 #include "core/bridge/player_host.h"
 #include "core/platform/ascii_case.h"
 #include "core/platform/message_box.h"

@@ -1,4 +1,5 @@
 #include "core/platform/case_path.h"
+#include "core/platform/split.h"
 
 #include <sys/stat.h>
 
@@ -40,12 +41,7 @@ std::vector<std::u16string> NamesIn(const std::string& folder) {
 
 std::optional<std::vector<std::u16string>> InsideComponents(std::u16string_view relative) {
     std::vector<std::u16string> parts;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find_first_of(u"\\/", start);
-        if (end == std::u16string_view::npos)
-            end = relative.size();
-        const std::u16string_view part = relative.substr(start, end - start);
+    for (const std::u16string_view part : SplitAll(relative, u"\\/")) {
         if (part == u"..") {
             if (parts.empty())
                 return std::nullopt;
@@ -53,7 +49,6 @@ std::optional<std::vector<std::u16string>> InsideComponents(std::u16string_view 
         } else if (!part.empty() && part != u".") {
             parts.emplace_back(part);
         }
-        start = end + 1;
     }
     return parts;
 }

@@ -98,13 +98,14 @@ std::string AnsiCharset() {
 namespace {
 
 // Runs iconv over the whole input. On an input sequence that cannot be
-// converted, `skip` bytes of input are dropped and `replacement` is written.
-std::string RunIconv(const char* from, const char* to, const char* data, size_t size, size_t unit,
-                     std::string_view replacement) {
+// converted, one `unit` of input is dropped and `replacement` is written; with
+// no replacement, such a sequence (or a charset iconv does not know) gives nothing.
+std::optional<std::string> RunIconv(const char* from, const char* to, const char* data, size_t size,
+                                    size_t unit, std::optional<std::string_view> replacement) {
     std::string out;
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return out;
+        return replacement ? std::optional(out) : std::nullopt;
     out.resize(size * 2 + 16);
     char* in = const_cast<char*>(data);
     size_t inLeft = size;
@@ -118,6 +119,9 @@ std::string RunIconv(const char* from, const char* to, const char* data, size_t 
             break;
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
+        } else if (!replacement) {
+            iconv_close(cd);  // EILSEQ, or EINVAL: the text ends inside a sequence
+            return std::nullopt;
         } else {
             // EILSEQ or EINVAL: replace one unit (a surrogate pair counts as one character).
             size_t skip = std::min(unit, inLeft);
@@ -128,10 +132,10 @@ std::string RunIconv(const char* from, const char* to, const char* data, size_t 
             }
             in += skip;
             inLeft -= skip;
-            if (out.size() - used < replacement.size())
+            if (out.size() - used < replacement->size())
                 out.resize(out.size() * 2 + 8);
-            out.replace(used, replacement.size(), replacement);
-            used += replacement.size();
+            out.replace(used, replacement->size(), *replacement);
+            used += replacement->size();
         }
     }
     // Flush any shift state.
@@ -148,12 +152,14 @@ std::string RunIconv(const char* from, const char* to, const char* data, size_t 
 
 std::string FromUtf16(std::u16string_view text, const std::string& charset) {
     return RunIconv("UTF-16LE", charset.c_str(), reinterpret_cast<const char*>(text.data()),
-                    text.size() * 2, 2, "?");
+                    text.size() * 2, 2, "?")
+        .value_or(std::string());
 }
 
 std::u16string ToUtf16(std::string_view bytes, const std::string& charset) {
     const std::string raw = RunIconv(charset.c_str(), "UTF-16LE", bytes.data(), bytes.size(), 1,
-                                     std::string_view("?\0", 2));
+                                     std::string_view("?\0", 2))
+                                .value_or(std::string());
     return FromUtf16LeBytes(raw);
 }
 
@@ -168,32 +174,7 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::optional<std::string> ToUtf8Strictly(std::string_view bytes, const std::string& charset) {
-    iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::string out(bytes.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    size_t used = 0;
-    bool ok = true;
-    for (;;) {
-        char* dst = out.data() + used;
-        size_t outLeft = out.size() - used;
-        const size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
-        used = out.size() - outLeft;
-        if (r != static_cast<size_t>(-1))
-            break;
-        if (errno != E2BIG) {
-            ok = false;  // EILSEQ, or EINVAL: the text ends inside a sequence
-            break;
-        }
-        out.resize(out.size() * 2);
-    }
-    iconv_close(cd);
-    if (!ok)
-        return std::nullopt;
-    out.resize(used);
-    return out;
+    return RunIconv(charset.c_str(), "UTF-8", bytes.data(), bytes.size(), 1, std::nullopt);
 }
 
 std::string Utf16LeBytes(std::u16string_view text) {

@@ -1,7 +1,7 @@
 // Compilation of patterns into the instruction templates the machine runs.
 
-#include <optional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "core/platform/ascii_case.h"

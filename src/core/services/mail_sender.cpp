@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/split.h"
 #include "core/platform/text.h"
 
 namespace {
@@ -33,19 +34,9 @@ struct Request {
 // Fields from the left, each ending at the next "|"; the body ends at one too.
 Request SplitRequest(std::u16string_view text) {
     Request r;
-    std::u16string_view rest = text;
-    bool more = true;
-    for (auto& field : r.fields) {
-        if (!more)
-            break;
-        const size_t bar = rest.find(u'|');
-        field.assign(rest.substr(0, bar));
-        if (bar == std::u16string_view::npos) {
-            more = false;
-        } else {
-            rest.remove_prefix(bar + 1);
-        }
-    }
+    const std::vector<std::u16string_view> parts = platform::SplitAll(text, u"|");
+    for (size_t i = 0; i < r.fields.size() && i < parts.size(); ++i)
+        r.fields[i] = parts[i];
     return r;
 }
 
