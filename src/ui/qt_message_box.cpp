@@ -9,6 +9,21 @@
 
 namespace {
 
+QMessageBox::Icon Icon(unsigned style) {
+    switch (style & 0xF0) {
+        case platform::MB_ICONHAND:
+            return QMessageBox::Critical;
+        case platform::MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case platform::MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case platform::MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
 int Show(const platform::MessageBoxRequest& r) {
     // A box whose owner is not on the screen (a movie's alert before its window
     // shows, or from the tray) stands on its own: a Wayland compositor shows no
@@ -17,22 +32,7 @@ int Show(const platform::MessageBoxRequest& r) {
     QMessageBox box(owner && owner->isVisible() ? owner : nullptr);
     box.setWindowTitle(QString::fromStdU16String(r.caption));
     box.setText(QString::fromStdU16String(r.text).replace("\r\n", "\n"));
-    switch (r.style & 0xF0) {
-        case platform::MB_ICONHAND:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case platform::MB_ICONQUESTION:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case platform::MB_ICONWARNING:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case platform::MB_ICONINFORMATION:
-            box.setIcon(QMessageBox::Information);
-            break;
-        default:
-            break;
-    }
+    box.setIcon(Icon(r.style));
     switch (r.style & 0xF) {
         case platform::MB_OKCANCEL:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -28,56 +29,52 @@ std::vector<Window> Children(Display* d, Window w) {
     return out;
 }
 
+// A window's property as the server holds it: its type and item size, and its
+// items as Xlib hands them over (items of 32 bits as longs); nothing when the
+// window has no such property of that kind.
+struct Property {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    std::string bytes;
+};
+
+std::optional<Property> Read(Display* d, Window w, Atom property, Atom kind) {
+    Property p;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, property, 0, 1024, False, kind, &p.type, &p.format, &p.count,
+                           &after, &data) != Success ||
+        !data)
+        return std::nullopt;
+    const size_t item = p.format == 32 ? sizeof(long) : static_cast<size_t>(p.format / 8);
+    p.bytes.assign(reinterpret_cast<char*>(data), p.count * item);
+    XFree(data);
+    return p;
+}
+
 std::string Name(Display* d, Window w) {
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     for (const Atom property : {XInternAtom(d, "_NET_WM_NAME", False), XA_WM_NAME}) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, w, property, 0, 1024, False,
-                               property == XA_WM_NAME ? AnyPropertyType : utf8, &type, &format,
-                               &count, &after, &data) == Success &&
-            data) {
-            std::string name(reinterpret_cast<char*>(data), count);
-            XFree(data);
-            if (type != None)
-                return name;
-        }
+        const auto p = Read(d, w, property, property == XA_WM_NAME ? AnyPropertyType : utf8);
+        if (p && p->type != None)
+            return p->bytes;
     }
     return {};
 }
 
 std::vector<long> Longs(Display* d, Window w, const char* name, Atom kind) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<long> out;
-    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, kind, &type, &format,
-                           &count, &after, &data) == Success &&
-        data) {
-        if (format == 32)
-            out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
-        XFree(data);
-    }
-    return out;
+    const auto p = Read(d, w, XInternAtom(d, name, False), kind);
+    if (!p || p->format != 32)
+        return {};
+    std::vector<long> items(p->count);
+    std::memcpy(items.data(), p->bytes.data(), p->bytes.size());
+    return items;
 }
 
 bool Iconic(Display* d, Window w) {
-    const Atom wmState = XInternAtom(d, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool iconic = false;
-    if (XGetWindowProperty(d, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        iconic = count > 0 && reinterpret_cast<long*>(data)[0] == IconicState;
-        XFree(data);
-    }
-    return iconic;
+    const std::vector<long> state = Longs(d, w, "WM_STATE", XInternAtom(d, "WM_STATE", False));
+    return !state.empty() && state[0] == IconicState;
 }
 
 // Depth first: the first window below `w` (itself included) that `match` takes.
@@ -110,18 +107,7 @@ X11Desktop::~X11Desktop() {
 
 bool X11Desktop::HasWindowManager() const {
     Display* d = D(m_display);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found =
-        XGetWindowProperty(d, DefaultRootWindow(d),
-                           XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data && count == 1;
-    if (data)
-        XFree(data);
-    return found;
+    return Longs(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).size() == 1;
 }
 
 bool X11Desktop::HasTrayHost() const {

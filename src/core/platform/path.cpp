@@ -140,26 +140,30 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
     return ok;
 }
 
-std::FILE* OpenFileForWrite(std::u16string_view path) {
-    const int fd =
-        open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+namespace {
+
+// A stdio stream over an open descriptor, which it then owns; nothing (and the
+// descriptor closed) when either failed.
+std::FILE* Stream(int fd, const char* mode) {
     if (fd < 0)
         return nullptr;
-    std::FILE* f = fdopen(fd, "wb");
+    std::FILE* f = fdopen(fd, mode);
     if (!f)
         close(fd);
     return f;
 }
 
+}  // namespace
+
+std::FILE* OpenFileForWrite(std::u16string_view path) {
+    return Stream(
+        open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600),
+        "wb");
+}
+
 std::FILE* OpenExistingForUpdate(std::u16string_view path) {
     struct stat st {};
-    const int fd = OpenRegular(FoldedNativePath(path), O_RDWR, st);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* f = fdopen(fd, "r+b");
-    if (!f)
-        close(fd);
-    return f;
+    return Stream(OpenRegular(FoldedNativePath(path), O_RDWR, st), "r+b");
 }
 
 bool PathHasSymlinkBelow(std::u16string_view root, std::u16string_view relative) {

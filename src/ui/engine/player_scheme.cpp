@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -24,32 +25,23 @@ namespace {
 using namespace bridge_protocol;
 
 QByteArray MimeType(const QString& path) {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == "html" || ext == "htm")
-        return "text/html";
-    if (ext == "js")
-        return "application/javascript";
-    if (ext == "wasm")
-        return "application/wasm";
-    if (ext == "swf")
-        return "application/x-shockwave-flash";
-    if (ext == "xml")
-        return "text/xml";
-    if (ext == "css")
-        return "text/css";
-    if (ext == "json")
-        return "application/json";
-    if (ext == "txt")
-        return "text/plain";
-    if (ext == "png")
-        return "image/png";
-    if (ext == "jpg" || ext == "jpeg")
-        return "image/jpeg";
-    if (ext == "gif")
-        return "image/gif";
-    if (ext == "mp3")
-        return "audio/mpeg";
-    return "application/octet-stream";
+    static const QHash<QString, QByteArray> kTypes = {
+        {"html", "text/html"},
+        {"htm", "text/html"},
+        {"js", "application/javascript"},
+        {"wasm", "application/wasm"},
+        {"swf", "application/x-shockwave-flash"},
+        {"xml", "text/xml"},
+        {"css", "text/css"},
+        {"json", "application/json"},
+        {"txt", "text/plain"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"mp3", "audio/mpeg"},
+    };
+    return kTypes.value(QFileInfo(path).suffix().toLower(), "application/octet-stream");
 }
 
 QBuffer* ReadOnlyBuffer(const QByteArray& bytes) {
