@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "cli.h"
@@ -171,6 +172,69 @@ void WarnAboutConfig(const fs::path& config) {
     }
 }
 
+// What keeps ISSUE from being built as the options say, or nothing.
+std::optional<std::string> BuildProblem(const fs::path& issue, const Options& o) {
+    if (!fs::is_directory(issue))
+        return issue.string() + " is not a folder";
+    if (!fs::is_regular_file(o.loading))
+        return "no loading movie " + o.loading;
+    if (!fs::is_regular_file(issue / "config.xml"))
+        return "no config.xml in " + issue.string();
+    for (const auto& q : o.qk) {
+        if (!fs::is_directory(issue / q))
+            return "--qk " + q + " is not a sub-folder of the issue";
+    }
+    if (!o.noMainMovie && !fs::is_regular_file(issue / "vellmain.swf")) {
+        return "no vellmain.swf in " + issue.string() +
+               ": the Player cannot open an issue without its main movie "
+               "(--no-main-movie builds it anyway)";
+    }
+    return std::nullopt;
+}
+
+// The loading movie and config.xml first, as the Player reads them before the
+// rest; then the issue's other files, then its sub-folders as .qk packages.
+bool PackIssue(PackageWriter& writer, const fs::path& issue, const Options& o) {
+    const std::vector<fs::path> files =
+        FilesBelow(issue, std::set<fs::path>(o.qk.begin(), o.qk.end()));
+    const fs::path loading = fs::path(o.loading).filename();
+    const bool loadingInIssue =
+        fs::exists(issue / loading) && fs::equivalent(issue / loading, o.loading);
+    int64_t total = fs::file_size(o.loading);
+    for (const auto& f : files)
+        total += static_cast<int64_t>(fs::file_size(issue / f));
+    ProgressBar bar(total);
+    int64_t packed = 0;  // by the files before the one being added
+    const auto add = [&](const std::u16string& name, const fs::path& file) {
+        if (!writer.AddFile(name, file.string(), [&](int64_t done) { bar.Update(packed + done); }))
+            return false;
+        packed += writer.Entries().back().size;
+        return true;
+    };
+    if (!add(U16(loading), o.loading) || !add(u"config.xml", issue / "config.xml"))
+        return false;
+    for (const auto& f : files) {
+        if (f == "config.xml" || (loadingInIssue && f == loading))
+            continue;
+        if (!add(PackedName(f), issue / f))
+            return false;
+    }
+    for (const auto& q : o.qk) {
+        // Packed into a temporary file first so its size is known.
+        std::FILE* tmp = std::tmpfile();
+        bool ok = tmp && WriteQk(issue / q, tmp);
+        if (ok) {
+            std::rewind(tmp);
+            ok = writer.AddStream(PackedName(fs::path(q)) + u".qk", tmp);
+        }
+        if (tmp)
+            std::fclose(tmp);
+        if (!ok)
+            return false;
+    }
+    return writer.Finish();
+}
+
 int Build(const std::vector<std::string>& args) {
     Options o;
     std::string error;
@@ -184,21 +248,8 @@ int Build(const std::vector<std::string>& args) {
         return BadUsage("build needs --loading and -o, and --player where no Player is installed");
     }
     const fs::path issue = o.positional[0];
-    if (!fs::is_directory(issue))
-        return Fail(issue.string() + " is not a folder");
-    if (!fs::is_regular_file(o.loading))
-        return Fail("no loading movie " + o.loading);
-    if (!fs::is_regular_file(issue / "config.xml"))
-        return Fail("no config.xml in " + issue.string());
-    for (const auto& q : o.qk) {
-        if (!fs::is_directory(issue / q))
-            return Fail("--qk " + q + " is not a sub-folder of the issue");
-    }
-    if (!o.noMainMovie && !fs::is_regular_file(issue / "vellmain.swf")) {
-        return Fail("no vellmain.swf in " + issue.string() +
-                    ": the Player cannot open an issue without its main movie "
-                    "(--no-main-movie builds it anyway)");
-    }
+    if (const auto problem = BuildProblem(issue, o))
+        return Fail(*problem);
     WarnAboutConfig(issue / "config.xml");
 
     OutputFile output(o.output);
@@ -208,49 +259,8 @@ int Build(const std::vector<std::string>& args) {
     int64_t startpos = 0;
     if (!CopyInto(o.player, out, &startpos))
         return Fail("cannot copy the player " + o.player);
-
-    std::set<fs::path> qkDirs(o.qk.begin(), o.qk.end());
-    std::vector<fs::path> files = FilesBelow(issue, qkDirs);
-    const fs::path loadingRel =
-        fs::exists(issue / fs::path(o.loading).filename()) &&
-                fs::equivalent(issue / fs::path(o.loading).filename(), o.loading)
-            ? fs::path(o.loading).filename()
-            : fs::path();
-    int64_t total = fs::file_size(o.loading);
-    for (const auto& f : files)
-        total += static_cast<int64_t>(fs::file_size(issue / f));
-    ProgressBar bar(total);
-    int64_t packed = 0;  // by the files before the one being added
-    const auto progress = [&](int64_t done) { bar.Update(packed + done); };
-
     PackageWriter writer(out, PackageWriter::Kind::Appended, startpos);
-    bool ok = writer.AddFile(U16(fs::path(o.loading).filename()), o.loading, progress);
-    packed += writer.Entries().back().size;
-    ok = ok && writer.AddFile(u"config.xml", (issue / "config.xml").string(), progress);
-    packed += writer.Entries().back().size;
-    for (const auto& f : files) {
-        if (!ok)
-            break;
-        if (f == "config.xml" || f == loadingRel)
-            continue;
-        ok = writer.AddFile(PackedName(f), (issue / f).string(), progress);
-        packed += writer.Entries().back().size;
-    }
-    for (const auto& q : o.qk) {
-        if (!ok)
-            break;
-        // Packed into a temporary file first so its size is known.
-        std::FILE* tmp = std::tmpfile();
-        ok = tmp && WriteQk(issue / q, tmp);
-        if (ok) {
-            std::rewind(tmp);
-            ok = writer.AddStream(PackedName(fs::path(q)) + u".qk", tmp);
-        }
-        if (tmp)
-            std::fclose(tmp);
-    }
-    ok = ok && writer.Finish();
-    if (!ok || !output.Commit())
+    if (!PackIssue(writer, issue, o) || !output.Commit())
         return Fail("failed writing " + o.output);
     MakeExecutable(o.output);
     return 0;

@@ -21,12 +21,10 @@ public:
         : m_program(program), m_text(text), m_ctx(ctx), m_stepBudget(stepBudget) {}
 
     bool Run() {
-        const auto size = static_cast<uint32_t>(m_text.size());
         uint32_t pc = 0;
         uint32_t pos = 0;
-        uint64_t steps = 0;
-        for (;;) {
-            if (++steps > m_stepBudget) {
+        for (uint64_t steps = 1;; ++steps) {
+            if (steps > m_stepBudget) {
                 m_ctx.gaveUp = true;
                 return End(pos, false);
             }
@@ -34,129 +32,133 @@ public:
                 return End(pos, false);
             if (pc == 0)
                 m_ctx.matchStart = pos;
-            const RegexInstruction ins = m_program[pc];
-            const uint32_t op = ins.operand;
-            bool fail = false;
-            ++pc;
-            switch (ins.kind) {
-                case OpNop:
+            switch (Execute(pc, pos)) {
+                case Step::Next:
                     break;
-                case OpGroupOpen:
-                    m_ctx.groups[op].first = pos;
-                    break;
-                case OpGroupClose:
-                    m_ctx.groups[op].second = pos;
-                    break;
-                case OpChar:
-                    if (op == 0 ? pos == size : (pos < size && m_text[pos] == op)) {
-                        ++pos;
-                    } else {
-                        fail = true;
-                    }
-                    break;
-                case OpAnyChar:
-                    if (pos < size) {
-                        ++pos;
-                    } else {
-                        fail = true;
-                    }
-                    break;
-                case OpInSet:
-                case OpNotInSet: {
-                    if (pos >= size) {
-                        fail = true;
-                        break;
-                    }
-                    const char16_t c = m_text[pos];
-                    bool inSet = false;
-                    for (uint32_t i = pc; i + 1 < op && i + 1 < m_program.size(); i += 2) {
-                        if (c >= m_program[i].operand && c <= m_program[i + 1].operand) {
-                            inSet = true;
-                            break;
-                        }
-                    }
-                    if (inSet == (ins.kind == OpInSet)) {
-                        ++pos;
-                        pc = op;
-                    } else {
-                        fail = true;
-                    }
-                    break;
-                }
-                case OpJump:
-                    pc = op;
-                    break;
-                case OpSavePos:
-                    if (!Push(pos))
-                        return End(pos, false);
-                    break;
-                case OpRestorePos:
-                    pos = Pop();
-                    break;
-                case OpCall:
-                    if (!Push(pc))
-                        return End(pos, false);
-                    pc = op;
-                    break;
-                case OpReturn:
+                case Step::Fail:
                     pc = Pop();
                     break;
-                case OpPushSlot:
-                    if (!Push(m_ctx.slotValues[op]))
-                        return End(pos, false);
-                    break;
-                case OpPopSlot:
-                    m_ctx.slotValues[op] = Pop();
-                    break;
-                case OpSlotFromPos:
-                    m_ctx.slotValues[op] = pos;
-                    break;
-                case OpSlotFromDepth:
-                    m_ctx.slotValues[op] = m_ctx.top;
-                    break;
-                case OpPosFromSlot:
-                    pos = m_ctx.slotValues[op];
-                    break;
-                case OpDepthFromSlot:
-                    m_ctx.top = m_ctx.slotValues[op];
-                    break;
-                case OpReturnIfNoProgress:
-                    fail = pos == m_ctx.slotValues[op];
-                    break;
-                case OpBackRef:
-                    fail = !BackRef(op, pos);
-                    break;
-                case OpFail:
+                case Step::NoMatch:
                     return End(pos, false);
-                case OpNextStart: {
-                    const uint32_t start = m_ctx.matchStart;
-                    if (start >= size || start + 1 >= size)
-                        return End(pos, false);
-                    pos = start + 1;
-                    m_ctx.top = 0;
-                    pc = 0;
-                    break;
-                }
-                case OpMatch:
+                case Step::Match:
                     return End(pos, true);
-                case OpPushGroup:
-                    if (!Push(m_ctx.groups[op].first) || !Push(m_ctx.groups[op].second)) {
-                        return End(pos, false);
-                    }
-                    break;
-                case OpPopGroup:
-                    m_ctx.groups[op].second = Pop();
-                    m_ctx.groups[op].first = Pop();
-                    break;
-                default:
-                    return End(pos, false);
             }
-            if (fail)
-                pc = Pop();
         }
     }
 
 private:
+    // What an instruction leaves the machine to do: go on at `pc`, backtrack,
+    // or end the match either way.
+    enum class Step { Next, Fail, NoMatch, Match };
+
+    static Step Unless(bool failed) { return failed ? Step::Fail : Step::Next; }
+    static Step PushedOr(bool pushed) { return pushed ? Step::Next : Step::NoMatch; }
+
+    // Runs the instruction at `pc`, moving `pc` past it (or where it jumps) and
+    // `pos` over what it reads.
+    Step Execute(uint32_t& pc, uint32_t& pos) {
+        const auto size = static_cast<uint32_t>(m_text.size());
+        const RegexInstruction ins = m_program[pc++];
+        const uint32_t op = ins.operand;
+        switch (ins.kind) {
+            case OpNop:
+                return Step::Next;
+            case OpGroupOpen:
+                m_ctx.groups[op].first = pos;
+                return Step::Next;
+            case OpGroupClose:
+                m_ctx.groups[op].second = pos;
+                return Step::Next;
+            case OpChar:
+                if (!(op == 0 ? pos == size : (pos < size && m_text[pos] == op)))
+                    return Step::Fail;
+                ++pos;
+                return Step::Next;
+            case OpAnyChar:
+                if (pos >= size)
+                    return Step::Fail;
+                ++pos;
+                return Step::Next;
+            case OpInSet:
+            case OpNotInSet:
+                if (pos >= size || InSet(m_text[pos], pc, op) != (ins.kind == OpInSet))
+                    return Step::Fail;
+                ++pos;
+                pc = op;
+                return Step::Next;
+            case OpJump:
+                pc = op;
+                return Step::Next;
+            case OpSavePos:
+                return PushedOr(Push(pos));
+            case OpRestorePos:
+                pos = Pop();
+                return Step::Next;
+            case OpCall:
+                if (!Push(pc))
+                    return Step::NoMatch;
+                pc = op;
+                return Step::Next;
+            case OpReturn:
+                pc = Pop();
+                return Step::Next;
+            case OpPushSlot:
+                return PushedOr(Push(m_ctx.slotValues[op]));
+            case OpPopSlot:
+                m_ctx.slotValues[op] = Pop();
+                return Step::Next;
+            case OpSlotFromPos:
+                m_ctx.slotValues[op] = pos;
+                return Step::Next;
+            case OpSlotFromDepth:
+                m_ctx.slotValues[op] = m_ctx.top;
+                return Step::Next;
+            case OpPosFromSlot:
+                pos = m_ctx.slotValues[op];
+                return Step::Next;
+            case OpDepthFromSlot:
+                m_ctx.top = m_ctx.slotValues[op];
+                return Step::Next;
+            case OpReturnIfNoProgress:
+                return Unless(pos == m_ctx.slotValues[op]);
+            case OpBackRef:
+                return Unless(!BackRef(op, pos));
+            case OpNextStart:
+                return NextStart(pc, pos);
+            case OpMatch:
+                return Step::Match;
+            case OpPushGroup:
+                return PushedOr(Push(m_ctx.groups[op].first) && Push(m_ctx.groups[op].second));
+            case OpPopGroup:
+                m_ctx.groups[op].second = Pop();
+                m_ctx.groups[op].first = Pop();
+                return Step::Next;
+            default:  // OpFail, and anything a program should not hold
+                return Step::NoMatch;
+        }
+    }
+
+    // Whether `c` lies in one of the ranges that follow a set instruction, up
+    // to `end`: pairs of instructions holding the first and last character.
+    bool InSet(char16_t c, uint32_t first, uint32_t end) const {
+        for (uint32_t i = first; i + 1 < end && i + 1 < m_program.size(); i += 2) {
+            if (c >= m_program[i].operand && c <= m_program[i + 1].operand)
+                return true;
+        }
+        return false;
+    }
+
+    // The whole program again from the next position of the text.
+    Step NextStart(uint32_t& pc, uint32_t& pos) {
+        const uint32_t start = m_ctx.matchStart;
+        if (start + 1 >= m_text.size())
+            return Step::NoMatch;
+        pos = start + 1;
+        m_ctx.top = 0;
+        pc = 0;
+        return Step::Next;
+    }
+
     bool End(uint32_t pos, bool matched) {
         m_ctx.matchEnd = pos;
         return matched;

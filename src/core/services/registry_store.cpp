@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "core/platform/ascii_case.h"
 #include "core/platform/text.h"
@@ -203,6 +205,61 @@ std::u16string FormatData(const RegistryValue& v) {
     return platform::Widen(out);
 }
 
+// A line of the file as the parser reads it, with the file's line it begins on.
+struct LogicalLine {
+    std::u16string text;
+    size_t number;
+};
+
+// The file's lines without their CR; a trailing backslash continues a hex value
+// on the next line, so such lines are joined.
+std::vector<LogicalLine> LogicalLines(std::u16string_view text) {
+    std::vector<LogicalLine> lines;
+    std::u16string current;
+    size_t number = 1, begins = 1;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\n') {
+            current.push_back(text[i]);
+            continue;
+        }
+        if (!current.empty() && current.back() == u'\r')
+            current.pop_back();
+        if (!current.empty() && current.back() == u'\\' && i < text.size()) {
+            current.pop_back();
+            ++number;
+            continue;
+        }
+        lines.push_back({std::exchange(current, {}), begins});
+        begins = ++number;
+    }
+    return lines;
+}
+
+// A "[KEY]" or "[-KEY]" line: the key's path without trailing or doubled
+// backslashes (a key has no empty name: A\\B is A\B, as the next reader of the
+// exported file would take it), and whether it is to be removed. Nothing when
+// the name has no closing bracket.
+struct KeyLine {
+    std::u16string path;
+    bool remove;
+};
+
+std::optional<KeyLine> ReadKeyLine(std::u16string_view line) {
+    const size_t close = line.rfind(u']');
+    if (close == std::u16string_view::npos)
+        return std::nullopt;
+    std::u16string path(line.substr(1, close - 1));
+    const bool remove = !path.empty() && path[0] == u'-';
+    if (remove)
+        path.erase(0, 1);
+    while (!path.empty() && path.back() == u'\\')
+        path.pop_back();
+    path.erase(std::unique(path.begin(), path.end(),
+                           [](char16_t a, char16_t b) { return a == u'\\' && b == a; }),
+               path.end());
+    return KeyLine{std::move(path), remove};
+}
+
 }  // namespace
 
 bool CaseInsensitiveLess::operator()(const std::u16string& a, const std::u16string& b) const {
@@ -237,78 +294,42 @@ void RegistryStore::AddWithParents(Keys& keys, const std::u16string& path) {
 }
 
 bool RegistryStore::Parse(std::string_view bytes, Keys& into, ImportError* error) const {
-    const std::u16string text = DecodeFile(bytes);
-    std::vector<std::u16string> lines;
-    std::vector<size_t> numbers;  // the file's line each of `lines` begins on
-    std::u16string current;
-    size_t number = 1, begins = 1;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'\n') {
-            if (!current.empty() && current.back() == u'\r')
-                current.pop_back();
-            // A trailing backslash continues a hex value on the next line.
-            if (!current.empty() && current.back() == u'\\' && i < text.size()) {
-                current.pop_back();
-                ++number;
-                continue;
-            }
-            lines.push_back(current);
-            numbers.push_back(begins);
-            current.clear();
-            begins = ++number;
-            continue;
-        }
-        current.push_back(text[i]);
-    }
+    const std::vector<LogicalLine> lines = LogicalLines(DecodeFile(bytes));
     const auto fail = [&](size_t line, const char* what) {
         if (error)
             *error = {line, what};
         return false;
     };
     size_t first = 0;
-    while (first < lines.size() && lines[first].empty())
+    while (first < lines.size() && lines[first].text.empty())
         ++first;
-    if (first == lines.size() ||
-        (lines[first] != u"Windows Registry Editor Version 5.00" && lines[first] != u"REGEDIT4")) {
-        return fail(first < lines.size() ? numbers[first] : 0,
+    if (first == lines.size() || (lines[first].text != u"Windows Registry Editor Version 5.00" &&
+                                  lines[first].text != u"REGEDIT4")) {
+        return fail(first < lines.size() ? lines[first].number : 0,
                     "not a registry file (it begins with no \"Windows Registry Editor Version "
                     "5.00\" line)");
     }
     Values* key = nullptr;
     for (size_t i = first + 1; i < lines.size(); ++i) {
-        std::u16string_view line = lines[i];
+        std::u16string_view line = lines[i].text;
         while (!line.empty() && (line.front() == u' ' || line.front() == u'\t'))
             line.remove_prefix(1);
         if (line.empty() || line[0] == u';')
             continue;
         if (line[0] == u'[') {
-            const size_t close = line.rfind(u']');
-            if (close == std::u16string_view::npos)
-                return fail(numbers[i], "a key's name has no closing ]");
-            std::u16string path(line.substr(1, close - 1));
-            const bool remove = !path.empty() && path[0] == u'-';
-            if (remove)
-                path.erase(0, 1);
-            while (!path.empty() && path.back() == u'\\')
-                path.pop_back();
-            // A key has no empty name: A\\B is A\B, as the next reader of the
-            // exported file would take it.
-            path.erase(std::unique(path.begin(), path.end(),
-                                   [](char16_t a, char16_t b) { return a == u'\\' && b == a; }),
-                       path.end());
-            if (!IsRootName(path.substr(0, path.find(u'\\')))) {
-                key = nullptr;  // not a key of the five roots: its values are skipped
+            const auto keyLine = ReadKeyLine(line);
+            if (!keyLine)
+                return fail(lines[i].number, "a key's name has no closing ]");
+            key = nullptr;  // a key of none of the five roots: its values are skipped
+            if (!IsRootName(keyLine->path.substr(0, keyLine->path.find(u'\\'))))
+                continue;
+            if (keyLine->remove) {
+                std::erase_if(into,
+                              [&](const auto& k) { return IsSameOrBelow(k.first, keyLine->path); });
                 continue;
             }
-            if (remove) {
-                for (auto it = into.begin(); it != into.end();) {
-                    it = IsSameOrBelow(it->first, path) ? into.erase(it) : std::next(it);
-                }
-                key = nullptr;
-                continue;
-            }
-            AddWithParents(into, path);
-            key = &into[path];
+            AddWithParents(into, keyLine->path);
+            key = &into[keyLine->path];
             continue;
         }
         if (!key)
@@ -318,10 +339,10 @@ bool RegistryStore::Parse(std::string_view bytes, Keys& into, ImportError* error
         if (line[0] == u'@') {
             pos = 1;
         } else if (!ReadQuoted(line, pos, name)) {
-            return fail(numbers[i], "a value's name is not in quotes");
+            return fail(lines[i].number, "a value's name is not in quotes");
         }
         if (pos >= line.size() || line[pos] != u'=')
-            return fail(numbers[i], "no = after the value's name");
+            return fail(lines[i].number, "no = after the value's name");
         const std::u16string_view data = line.substr(pos + 1);
         if (data == u"-") {
             key->erase(name);
@@ -329,7 +350,7 @@ bool RegistryStore::Parse(std::string_view bytes, Keys& into, ImportError* error
         }
         RegistryValue value;
         if (!ParseData(data, value))
-            return fail(numbers[i], "the value's data is not a string, dword: or hex: value");
+            return fail(lines[i].number, "the value's data is not a string, dword: or hex: value");
         (*key)[name] = std::move(value);
     }
     return true;
