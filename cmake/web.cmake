@@ -24,7 +24,16 @@ ExternalProject_Add(player_web_core
 set(web_page ${PROJECT_SOURCE_DIR}/web/site)
 set(ruffle_dir ${PROJECT_SOURCE_DIR}/node_modules/@ruffle-rs/ruffle)
 file(GLOB web_ruffle_files ${ruffle_dir}/*.js ${ruffle_dir}/*.wasm)
+# The page's texts are the Player's table of texts, written as a script.
+set(web_texts ${PLAYER_WEB_SITE_DIR}/texts.js)
+add_custom_command(OUTPUT ${web_texts}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PLAYER_WEB_SITE_DIR}
+    COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/texts.mjs
+            ${PROJECT_SOURCE_DIR}/src/core/platform/player_texts.h ${web_texts}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/texts.mjs ${PROJECT_SOURCE_DIR}/src/core/platform/player_texts.h
+    VERBATIM)
 add_custom_target(web_site ALL
+    DEPENDS ${web_texts}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PLAYER_WEB_SITE_DIR}/ruffle
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
             ${web_page}/index.html ${web_page}/frame.html ${web_page}/frame.js ${web_page}/site.css

@@ -334,7 +334,7 @@ std::optional<std::string> IssuePage(const fs::path& assets, const std::string& 
     if (!platform::ReadFileBytes((assets / "index.html").string(), page))
         return std::nullopt;
     for (const std::string attribute :
-         {"href=\"site.css\"", "src=\"player-core.js\"", "src=\"site.js\""}) {
+         {"href=\"site.css\"", "src=\"player-core.js\"", "src=\"texts.js\"", "src=\"site.js\""}) {
         const size_t at = page.find(attribute);
         if (at == std::string::npos)
             return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/platform/player_texts.h"
 #include "core/platform/text.h"
 #include "web_site.h"
 
@@ -127,21 +128,21 @@ std::string CatalogueJson(const std::vector<ArchivedIssue>& issues) {
 
 std::string CatalogueHtml(const std::vector<ArchivedIssue>& issues, const std::string& sharedId) {
     const std::string shared = "shared/" + sharedId + "/";
+    const auto text = [](std::u16string_view t) { return platform::Utf16ToUtf8(t); };
+    const std::string heading = text(texts::kCatalogueTitle), search = text(texts::kSearchByTitle);
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"zh\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; "
         "object-src 'none'; base-uri 'none'; form-action 'none'\">\n"
-        "<title>杂志</title>\n<link rel=\"icon\" href=\"data:,\">\n"
-        "<link rel=\"stylesheet\" href=\"" +
-        shared +
-        "catalogue.css\">\n"
-        "<script src=\"" +
-        shared +
-        "catalogue.js\" defer></script>\n</head>\n<body>\n"
-        "<header><h1>杂志</h1><input id=\"search\" type=\"search\" placeholder=\"按标题搜索\" "
-        "aria-label=\"按标题搜索\" autocomplete=\"off\"><span id=\"count\">" +
-        std::to_string(issues.size()) + " 期</span></header>\n<ul id=\"issues\">\n";
+        "<title>" +
+        heading + "</title>\n<link rel=\"icon\" href=\"data:,\">\n" +
+        "<link rel=\"stylesheet\" href=\"" + shared + "catalogue.css\">\n" + "<script src=\"" +
+        shared + "texts.js\"></script>\n" + "<script src=\"" + shared +
+        "catalogue.js\" defer></script>\n</head>\n<body>\n" + "<header><h1>" + heading +
+        "</h1><input id=\"search\" type=\"search\" placeholder=\"" + search + "\" aria-label=\"" +
+        search + "\" autocomplete=\"off\"><span id=\"count\">" + std::to_string(issues.size()) +
+        text(texts::kIssueCountAfter) + "</span></header>\n<ul id=\"issues\">\n";
     for (const ArchivedIssue& issue : issues) {
         const std::string title = issue.title.empty() ? issue.key : issue.title;
         html += "<li data-title=\"" + platform::EscapeMarkup(title) + "\"><a href=\"" +
@@ -156,7 +157,8 @@ std::string CatalogueHtml(const std::vector<ArchivedIssue>& issues, const std::s
                 "</span><span class=\"meta\">" + (issue.date.empty() ? "" : issue.date + " · ") +
                 Size(issue.bytes) + "</span></a></li>\n";
     }
-    html += "</ul>\n<p id=\"none\" hidden>没有找到这样的杂志。</p>\n</body>\n</html>\n";
+    html +=
+        "</ul>\n<p id=\"none\" hidden>" + text(texts::kNoSuchIssue) + "</p>\n</body>\n</html>\n";
     return html;
 }
 

@@ -13,7 +13,7 @@
     // The items are put back rather than hidden: Chromium takes seconds to
     // hide ten thousand list items at once, and milliseconds to drop them.
     list.replaceChildren(...shown);
-    count.textContent = shown.length + " 期";
+    count.textContent = shown.length + playerTexts.kIssueCountAfter;
     none.hidden = shown.length > 0;
   }
   search.addEventListener("input", filter);

@@ -262,7 +262,7 @@
   // The tray icon's place: one button that shows or hides the main window, as
   // the icon's menu does.
   function updateTrayButton() {
-    const text = player.classList.contains("hidden") ? "显示主窗口" : "隐藏主窗口";
+    const text = player.classList.contains("hidden") ? playerTexts.kShowMainWindow : playerTexts.kHideMainWindow;
     $("tray-button").textContent = text;
     $("tray-button").title = text;
   }
@@ -277,7 +277,7 @@
       const close = document.createElement("button");
       close.className = "panel-close";
       close.type = "button";
-      close.title = "关闭";
+      close.title = playerTexts.kCloseButton;
       close.textContent = "×";
       bar.appendChild(close);
       element.appendChild(bar);
@@ -338,7 +338,7 @@
   $("save-text").addEventListener("close", () => {
     if ($("save-text").returnValue !== "save") return;
     const bytes = encodeText($("save-text-body").value, Number($("save-text-encoding").value));
-    let name = $("save-text-name").value.trim() || "文本.txt";
+    let name = $("save-text-name").value.trim() || playerTexts.kDefaultTextFileName;
     if (!/\.[^./\\]+$/.test(name)) name += ".txt";
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
@@ -354,7 +354,7 @@
     if (noticeShown) return;
     noticeShown = true;
     const notice = $("notice");
-    notice.textContent = "此功能需要桌面版杂志播放器。 This feature needs the desktop Player.";
+    notice.textContent = playerTexts.kDesktopOnly;
     notice.hidden = false;
     setTimeout(() => { notice.hidden = true; }, 8000);
   }
@@ -534,12 +534,17 @@
     }
   }
 
+  // The page's texts are the Player's, from its table (texts.js).
+  for (const element of document.querySelectorAll("[data-text]"))
+    element.textContent = playerTexts[element.dataset.text];
+  $("save-text-name").value = playerTexts.kDefaultTextFileName;
+
   $("tray-button").addEventListener("click", () => showWindow(player.classList.contains("hidden") ? 2 : 0));
   $("restore-button").addEventListener("click", () => showWindow(2));
   $("reopen").addEventListener("click", () => location.reload());
   window.addEventListener("resize", () => { if (mainFrame && !player.classList.contains("starting")) layOut(); });
   start().catch((e) => {
     console.error(e);
-    messageBox("本期杂志无法打开：" + e, "");
+    messageBox(playerTexts.kIssueCannotOpen + e, "");
   });
 })();

@@ -59,6 +59,24 @@ inline constexpr std::u16string_view kFileSearchHint =
     u"选择需要查找文件的文件夹，输入需要包含及排除的文件列表，也可以使用正则表达式。";
 inline constexpr std::u16string_view kFilesFound = u"符合条件的文件数: ";
 
+// The web page's own (the page reads this table as texts.js).
+inline constexpr std::u16string_view kIssueClosed = u"本期杂志已关闭。";
+inline constexpr std::u16string_view kReopen = u"重新打开";
+inline constexpr std::u16string_view kOkButton = u"确定";
+inline constexpr std::u16string_view kFileNameLabel = u"文件名";
+inline constexpr std::u16string_view kDefaultTextFileName = u"文本.txt";
+inline constexpr std::u16string_view kSaveButton = u"保存";
+inline constexpr std::u16string_view kCancelButton = u"取消";
+inline constexpr std::u16string_view kDesktopOnly =
+    u"此功能需要桌面版杂志播放器。 This feature needs the desktop Player.";
+inline constexpr std::u16string_view kIssueCannotOpen = u"本期杂志无法打开：";
+
+// An archive's catalogue of issues.
+inline constexpr std::u16string_view kCatalogueTitle = u"杂志";
+inline constexpr std::u16string_view kSearchByTitle = u"按标题搜索";
+inline constexpr std::u16string_view kIssueCountAfter = u" 期";
+inline constexpr std::u16string_view kNoSuchIssue = u"没有找到这样的杂志。";
+
 }  // namespace texts
 
 // A message box as the reader is to see it: without a caption it shows the
