@@ -132,10 +132,10 @@ void CLoading::OnConfigWait() {
                 m_flash.SetMovie(QString::fromStdString(
                     platform::NativePath(m_extraction.loadingMoviePath.Get())));
                 m_flash.Play();
-                m_flashActive = 1;
+                m_flashActive = true;
             }
         } else {
-            m_flashActive = 0;
+            m_flashActive = false;
         }
     }
     m_progress.start();
@@ -144,7 +144,7 @@ void CLoading::OnConfigWait() {
 }
 
 void CLoading::OnProgress() {
-    if (m_flashActive == 1)
+    if (m_flashActive)
         m_flash.CallFunction(QString::fromStdU16String(ProgressCall(m_extraction.percent)));
     if (m_extraction.done == 1 && !m_readyPosted) {
         platform::TimelineMark("extraction done");

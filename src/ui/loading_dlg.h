@@ -29,10 +29,11 @@ public:
     // Shown in its centred place above everything, once its movie has drawn.
     void CentreAndShowOnTop();
 
-    int FlashActive() const { return m_flashActive; }
+    // The loading movie plays: the configuration asked for one and its control was made.
+    bool FlashActive() const { return m_flashActive; }
     bool MovieDrawn() const { return m_movieDrawn; }
     // The loading movie is on its way: started, not yet drawn nor failed.
-    bool MovieSettling() const { return m_flashActive == 1 && !m_movieSettled; }
+    bool MovieSettling() const { return m_flashActive && !m_movieSettled; }
     CShockwaveflash1& Flash() { return m_flash; }
     // Stops the worker between two chunks and waits for it: the workspace may
     // then be deleted. Returns at once when it has ended.
@@ -63,7 +64,7 @@ private:
     void SettleMovie();
 
     QPoint m_place;  // where the window goes once its movie has drawn
-    int m_flashActive = 0;
+    bool m_flashActive = false;
     bool m_movieDrawn = false;
     bool m_movieSettled = false;  // its first frame is on the screen, or it failed
     CShockwaveflash1 m_flash;

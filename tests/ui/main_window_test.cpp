@@ -26,7 +26,7 @@ TEST_F(WindowsTest, StartUpSequence) {
     dlg = std::make_unique<CPlayerDlg>();
     EXPECT_EQ(dlg->windowTitle(), "Loading...");
     EXPECT_EQ(dlg->geometry(), QRect(0, 0, 0, 0));
-    ASSERT_TRUE(WaitFor([&] { return dlg->Loading() && dlg->Loading()->FlashActive() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return dlg->Loading() && dlg->Loading()->FlashActive(); }));
     const WindowRect r = LoadingWindowRect(Screen().width(), Screen().height(), 431, 168);
     auto* loading = static_cast<ScriptedFlashEngine*>(dlg->Loading()->Flash().Engine());
     // In its centred place, and shown once its movie has drawn.
@@ -253,7 +253,7 @@ TEST_F(WindowsTest, AnUnreadablePackageEndsThePlayerAfterItsMessage) {
 TEST_F(WindowsTest, APackageWithoutConfigStillStartsItsMovie) {
     Package({{"loading.swf", "L"}, {"vellmain.swf", "M"}});
     Start();
-    EXPECT_EQ(dlg->Loading()->FlashActive(), 0);
+    EXPECT_FALSE(dlg->Loading()->FlashActive());
     MainEngine()->RaiseFSCommand("start", "");
     EXPECT_EQ(dlg->size(), QSize(600, 500));  // the defaults
     // Named by the file, not "Loading..." for ever.
