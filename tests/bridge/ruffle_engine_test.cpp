@@ -16,8 +16,10 @@
 #include "core/bridge/external_interface.h"
 #include "support/qt_invoke.h"
 #include "support/qt_wait.h"
+#include "support/test_support.h"
 #include "swf_writer.h"
 #include "ui/engine/player_scheme.h"
+#include "ui/engine/renderer_memory.h"
 #include "ui/engine/ruffle_engine.h"
 
 namespace {
@@ -272,8 +274,19 @@ TEST_F(RuffleEngineTest, AHeldMovieRunsOnlyOnceLetGo) {
     engine->HoldMovie(true);
     Load("held.swf");
     engine->Play();
+    // An engine started beside it (the loading movie's beside the main movie's)
+    // loads in its turn and plays while the other is held.
+    RuffleEngine beside(&window);
+    QStringList besideTraces;
+    beside.onTrace = [&](const QString& m) {
+        if (m.startsWith("[trace] "))
+            besideTraces << m.mid(8);
+    };
+    beside.SetMovie(ws.filePath("held.swf"));
+    beside.Play();
     ASSERT_TRUE(WaitFor([&] { return !held.isEmpty(); }));  // made, and waiting for the movie
     EXPECT_TRUE(held[0].endsWith("/held.swf")) << held[0].toStdString();
+    EXPECT_TRUE(WaitFor([&] { return besideTraces.contains("ran"); }));
     EXPECT_TRUE(traces.isEmpty());
     engine->HoldMovie(false);
     EXPECT_TRUE(WaitFor([&] { return traces.contains("ran"); }));
@@ -367,4 +380,45 @@ TEST_F(RuffleEngineTest, ACallIntoAMovieThatNeverAnswersGivesUp) {
     const qint64 pid = static_cast<QWebEngineView*>(engine->Widget())->page()->renderProcessPid();
     if (pid > 0)
         kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+// The first engine's renderer is remembered for the machine: the next engine
+// tries it first and so tries none it cannot have. A memory of another machine
+// is not taken.
+TEST_F(RuffleEngineTest, TheRendererIsFoundOncePerMachine) {
+    ASSERT_TRUE(QFile::copy(BRIDGE_SWF, ws.filePath("bridge.swf")));
+    QTemporaryDir cache;
+    const test::ScopedEnv xdg("XDG_CACHE_HOME", cache.path().toStdString().c_str());
+    const QString file = cache.filePath("magazine-player/renderer");
+    struct Run {
+        QString used;
+        int failedTries = 0;
+    };
+    const auto run = [&] {
+        renderer_memory::ReadAgain();
+        MakeEngine();
+        Run r;
+        engine->onTrace = [&](const QString& m) {
+            if (m.contains("Used renderer: "))
+                r.used = renderer_memory::ReportedIn(m);
+            if (m.contains("Error creating"))
+                ++r.failedTries;
+        };
+        Load("bridge.swf");
+        EXPECT_TRUE(WaitFor([&] { return !r.used.isEmpty(); }));
+        return r;
+    };
+    const Run first = run();
+    ASSERT_FALSE(first.used.isEmpty());
+    EXPECT_GT(first.failedTries, 0);  // the tests' engines have no GPU: WebGL fails
+    EXPECT_TRUE(QFile(file).open(QIODevice::ReadOnly));
+    const Run second = run();
+    EXPECT_EQ(second.used, first.used);
+    EXPECT_EQ(second.failedTries, 0);
+    EXPECT_EQ(renderer_memory::Preferred(), first.used);
+
+    test::WriteFile(file.toStdString(), "webgpu\nqt 1.0 | another machine\n");
+    renderer_memory::ReadAgain();
+    EXPECT_EQ(renderer_memory::Preferred(), "");
+    renderer_memory::ReadAgain();
 }

@@ -69,6 +69,7 @@ protected:
         if (pid == 0) {
             setenv("TMPDIR", (dir / "tmp").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+            setenv("XDG_CACHE_HOME", cacheDir.path().c_str(), 1);
             setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
             setenv("LC_ALL", "C.UTF-8", 1);  // log files are written in the locale charset
             if (unattendedBoxes)
@@ -164,6 +165,7 @@ protected:
     std::string Awaits(const std::string& name) const { return "await\t" + (dir / name) + "\n"; }
 
     test::TempDir dir;
+    test::TempDir cacheDir;  // the Player's cache (the renderer it found), apart from the issue's
     std::string platform = "offscreen";
     bool unattendedBoxes = true;  // message boxes go to stderr, answered with their first button
     pid_t pid = -1;

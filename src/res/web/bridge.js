@@ -465,8 +465,15 @@
       };
       const loading = player;
       // The trace observer attaches to the instance that load() creates.
-      player.ruffle().load(Object.assign({ url, base }, engineConfig(options || {})))
+      const config = Object.assign({ url, base }, engineConfig(options || {}));
+      // The Player's pages share a renderer process, where the movie engine's
+      // module, once compiled, is taken from memory; pages that load engines at
+      // the same time would each compile it whole, on the same cores. So the
+      // engines load one at a time: the first compiles, the others find it done.
+      const start = () => (player === loading ? loading.ruffle().load(config) : null);
+      Promise.resolve(navigator.locks ? navigator.locks.request("movie-engine", start) : start())
         .then(() => {
+          if (player !== loading) return;
           timeline("movie engine ready");
           loading.traceObserver = (message) => log("trace", message);
         })

@@ -17,6 +17,7 @@
 #include "core/bridge/link_policy.h"
 #include "core/platform/timeline.h"
 #include "ui/engine/player_scheme.h"
+#include "ui/engine/renderer_memory.h"
 
 using namespace bridge_protocol;
 
@@ -105,6 +106,7 @@ RuffleEngine::RuffleEngine(QWidget* parent, FlashProcess process) {
         }
         if (TraceEnabled())
             std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        renderer_memory::Learned(renderer_memory::ReportedIn(message));
         if (onTrace)
             onTrace(message);
     });
@@ -175,6 +177,8 @@ RuffleEngine::~RuffleEngine() {
 QString RuffleEngine::ConfigJson() const {
     const auto& scheme = PlayerSchemeHandler::Instance();
     QJsonObject options{{"maxExecutionDuration", s_maxScriptSeconds}};
+    if (const QString renderer = renderer_memory::Preferred(); !renderer.isEmpty())
+        options["preferredRenderer"] = renderer;
     const QStringList& faces = scheme.FontFaceNames();
     if (!faces.isEmpty())
         options["font"] =
