@@ -438,7 +438,7 @@
 
   window.playerHost = {
     // options: the font ({url, faces}), the longest a script may run, the
-    // renderer to try first.
+    // renderer to try first, whether engines load one at a time.
     load(url, base, options) {
       this.unload();
       const ruffle = window.RufflePlayer.newest();
@@ -466,12 +466,14 @@
       const loading = player;
       // The trace observer attaches to the instance that load() creates.
       const config = Object.assign({ url, base }, engineConfig(options || {}));
-      // The Player's pages share a renderer process, where the movie engine's
-      // module, once compiled, is taken from memory; pages that load engines at
-      // the same time would each compile it whole, on the same cores. So the
-      // engines load one at a time: the first compiles, the others find it done.
+      // The desktop Player's pages share a renderer process, where the movie
+      // engine's module, once compiled, is taken from memory; pages that load
+      // engines at the same time would each compile it whole, on the same cores.
+      // There the engines load one at a time (oneAtATime): the first compiles,
+      // the others find it done. A browser compiles them at once faster.
       const start = () => (player === loading ? loading.ruffle().load(config) : null);
-      Promise.resolve(navigator.locks ? navigator.locks.request("movie-engine", start) : start())
+      const oneAtATime = options && options.oneAtATime && navigator.locks;
+      Promise.resolve(oneAtATime ? navigator.locks.request("movie-engine", start) : start())
         .then(() => {
           if (player !== loading) return;
           timeline("movie engine ready");

@@ -172,11 +172,12 @@ RuffleEngine::~RuffleEngine() {
         m_view->deleteLater();
 }
 
-// What bridge.js needs beyond its own engine settings: the CJK font and the
-// longest a script may run.
+// What bridge.js needs beyond its own engine settings: the CJK font, the
+// longest a script may run, the renderer this machine gives, and that the
+// engines of this process load one at a time.
 QString RuffleEngine::ConfigJson() const {
     const auto& scheme = PlayerSchemeHandler::Instance();
-    QJsonObject options{{"maxExecutionDuration", s_maxScriptSeconds}};
+    QJsonObject options{{"maxExecutionDuration", s_maxScriptSeconds}, {"oneAtATime", true}};
     if (const QString renderer = renderer_memory::Preferred(); !renderer.isEmpty())
         options["preferredRenderer"] = renderer;
     const QStringList& faces = scheme.FontFaceNames();
