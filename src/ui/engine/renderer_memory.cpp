@@ -98,6 +98,9 @@ void ReadAgain() {
 
 QString ReportedIn(const QString& logLine) {
     static const QRegularExpression used(R"(Used renderer: ([\w-]+))");
+    // Every line of the engine's log passes here, a movie's traces among them.
+    if (!logLine.contains(QLatin1String("Used renderer: ")))
+        return {};
     return used.match(logLine).captured(1);
 }
 
