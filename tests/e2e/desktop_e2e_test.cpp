@@ -337,6 +337,11 @@ TEST_F(DesktopRun, TheLoadingMovieHasItsTurnOnFastAndSlowIssues) {
         EXPECT_GT(shown, 0) << Stderr();
         EXPECT_GT(Mark("start"), shown) << "the main movie ran before the loading window showed";
         EXPECT_GT(Mark("main window shown"), Mark("start"));
+        // The held main movie's engine lets the loading movie's load first.
+        EXPECT_LT(
+            Mark("engine " + EngineOf(fs::path(loadingMovie).filename()) + " movie engine ready"),
+            Mark("engine " + EngineOf("vellmain.swf") + " movie engine ready"))
+            << Stderr();
         EXPECT_GE(fs::file_size(dir / "issue.bin"), uintmax_t(padMiB) << 20);
         Terminate();
     }

@@ -65,6 +65,9 @@ protected:
 
     // Starts the issue and returns at once.
     void Start(const std::string& issue) {
+        // The last run's output goes now, not when the child gets to it: a wait
+        // for a line must not find the last run's.
+        std::filesystem::remove(dir / "stderr.txt");
         pid = fork();
         if (pid == 0) {
             setenv("TMPDIR", (dir / "tmp").c_str(), 1);
@@ -159,6 +162,15 @@ protected:
             return -1;
         const size_t start = log.rfind("[timeline] ", at);
         return std::stod(log.substr(start + 11, at - start - 11));
+    }
+    // The number of the engine that was given the movie `file`, from the timeline.
+    std::string EngineOf(const std::string& file) const {
+        const std::string log = Stderr();
+        const size_t at = log.find(" movie " + file + "\n");
+        if (at == std::string::npos)
+            return "?";
+        const size_t start = log.rfind(" engine ", at) + 8;
+        return log.substr(start, at - start);
     }
     // The probe's `await` goes on once this file exists.
     void Signal(const std::string& name) const { test::WriteFile(dir / name, ""); }

@@ -436,6 +436,22 @@
     };
   }
 
+  // A held movie's engine lets another (the loading movie's, whose page may
+  // load a moment later) go first, waiting for it at most 150 ms: the movie is
+  // held until that one has had its turn anyway, and the loading window then
+  // comes about 200 ms sooner.
+  function afterAnother(then) {
+    const until = performance.now() + 150;
+    return new Promise((resolve) => {
+      const look = () => navigator.locks.query().then((state) => {
+        const other = state.held.concat(state.pending).some((l) => l.name === "movie-engine");
+        if (other || performance.now() > until) resolve(then());
+        else setTimeout(look, 10);
+      });
+      look();
+    });
+  }
+
   window.playerHost = {
     // options: the font ({url, faces}), the longest a script may run, the
     // renderer to try first, whether engines load one at a time.
@@ -473,7 +489,8 @@
       // the others find it done. A browser compiles them at once faster.
       const start = () => (player === loading ? loading.ruffle().load(config) : null);
       const oneAtATime = options && options.oneAtATime && navigator.locks;
-      Promise.resolve(oneAtATime ? navigator.locks.request("movie-engine", start) : start())
+      const inTurn = () => navigator.locks.request("movie-engine", start);
+      Promise.resolve(oneAtATime ? (heldMovie ? afterAnother(inTurn) : inTurn()) : start())
         .then(() => {
           if (player !== loading) return;
           timeline("movie engine ready");
