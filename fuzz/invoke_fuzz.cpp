@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/bridge/external_interface.h"
-#include "core/platform/split.h"
 #include "core/bridge/player_host.h"
 #include "core/platform/message_box.h"
+#include "core/platform/split.h"
 #include "core/platform/text.h"
 #include "support/null_host.h"
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "core/bridge/external_interface.h"
-#include "core/platform/split.h"
 #include "core/bridge/player_host.h"
 #include "core/platform/ascii_case.h"
 #include "core/platform/message_box.h"
 #include "core/platform/path.h"
+#include "core/platform/split.h"
 #include "core/platform/text.h"
 #include "core/platform/workspace.h"
 
