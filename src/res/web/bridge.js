@@ -447,7 +447,7 @@
         const other = state.held.concat(state.pending).some((l) => l.name === "movie-engine");
         if (other || performance.now() > until) resolve(then());
         else setTimeout(look, 10);
-      });
+      }, () => resolve(then()));  // no view of the locks: go at once
       look();
     });
   }
