@@ -66,7 +66,7 @@ for (let i = 0; i < rounds; ++i) {
   await page.goto(server.origin + "/frame.html?engine=bench");
   await page.evaluate(async (origin) => {
     const font = (await (await fetch("site.json")).json()).font;
-    font.url = new URL(font.url, location.href).href;
+    font.urls = font.urls.map((u) => new URL(u, location.href).href);
     window.playerHost.load(origin + "/issue/vellmain.swf", origin + "/issue/", { font, preferredRenderer: "webgl" });
   }, server.origin);
   await page.waitForFunction(() => window.firstFrameAt !== undefined, null, { timeout: 30000 });

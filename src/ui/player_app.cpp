@@ -39,6 +39,7 @@ bool CPlayerApp::InitInstance() {
     PlayerSchemeHandler::Instance().SetWorkspace(
         QString::fromStdString(platform::NativePath(g_workspaceDir)),
         QString::fromStdString(Identity(g_exePath)));
+    PlayerSchemeHandler::Instance().CutFontFor(g_exePath);
     auto dlg = std::make_unique<CPlayerDlg>();
     std::optional<CoverShot> cover;
     if (m_cover)

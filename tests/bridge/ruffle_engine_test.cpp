@@ -14,6 +14,8 @@
 #include <QWidget>
 
 #include "core/bridge/external_interface.h"
+#include "core/platform/file_io.h"
+#include "support/package_builder.h"
 #include "support/qt_invoke.h"
 #include "support/qt_wait.h"
 #include "support/test_support.h"
@@ -313,6 +315,56 @@ TEST_F(RuffleEngineTest, ShapesAndChineseTextAreDrawn) {
     QDir().mkpath(SCREENSHOT_DIR);
     if (qEnvironmentVariableIsSet("SAVE_SCREENSHOTS"))
         shot.save(QString(SCREENSHOT_DIR) + "/flash-control.png");
+}
+
+// The CJK font is cut down to the issue's characters: a rare character (not in
+// GB2312) that a movie of the issue holds is drawn from the cut; another made
+// at run time, which no reading of the issue finds, is not.
+TEST_F(RuffleEngineTest, TheCutFontDrawsTheRareCharactersTheIssueHolds) {
+    using swfkit::Avm1;
+    const auto movie = [](const Avm1& code) {
+        const auto bytes =
+            swfkit::Movie(8, 320, 240, 12).Background(0xFFFFFF).DoAction(code).ShowFrame().Bytes();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    Avm1 literal = swfkit::TextField("t", 1, 0, 0, 320, 120, "雜", 80, 0x000000);
+    literal.Push("shown").Trace().Stop();
+    Avm1 computed = swfkit::TextField("t", 1, 0, 0, 320, 120, "", 80, 0x000000);
+    computed.GetPath("_root.t")
+        .Push("text")
+        .Push(0x8A8C)
+        .Push(1)
+        .GetPath("String")
+        .Push("fromCharCode")
+        .CallMethod()
+        .SetMember();
+    computed.Push("shown").Trace().Stop();
+    const std::string files[] = {movie(literal), movie(computed)};
+    const std::string package =
+        test::WindowsIssue({{"Literal.SWF", files[0]}, {"computed.swf", files[1]}}, "PLAYER");
+    ASSERT_TRUE(platform::WriteFileAtomically(ws.filePath("issue.exe").toStdString(), package));
+    PlayerSchemeHandler::Instance().CutFontFor(ws.filePath("issue.exe").toStdU16String());
+    MakeEngine();  // an engine made after the cut fetches the cut faces
+
+    QImage shots[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(platform::WriteFileAtomically(
+            ws.filePath(QString("m%1.swf").arg(i)).toStdString(), files[i]));
+        traces.clear();
+        Load(QString("m%1.swf").arg(i));
+        ASSERT_TRUE(WaitFor([&] { return traces.contains("shown"); }));
+        PumpFor(100);  // the frame after the text was set
+        shots[i] = engine->Widget()->grab().toImage();
+    }
+    int ink[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        for (int x = 0; x < 160; ++x) {
+            for (int y = 0; y < 110; ++y)
+                ink[i] += shots[i].pixelColor(x, y).lightness() < 100;
+        }
+    }
+    EXPECT_GT(ink[0], 300) << "the issue's own character is not drawn";
+    EXPECT_LT(ink[1], 30) << "the engine was given the whole font, not the cut";
 }
 
 // A movie's sound reaches the audio output: the engine's audio context runs and

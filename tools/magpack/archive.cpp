@@ -25,7 +25,7 @@
 #include "archive_catalogue.h"
 #include "cli.h"
 #include "commands.h"
-#include "core/bridge/font_names.h"
+#include "core/fonts/font_names.h"
 #include "core/platform/file_io.h"
 #include "progress_bar.h"
 #include "web_site.h"
@@ -438,7 +438,9 @@ std::optional<std::string> PlaceSharedFiles(Run& run, const fs::path& assets, St
     if (const auto cjk = FindCjkFont()) {
         if (const auto id = SharedFileId(cjk->path, state.sharedFiles, sharedFiles)) {
             fontId = "font-" + *id;
-            run.shared.fontJson = CopyFont(cjk, run.site, "shared/" + fontId, "../../");
+            // Whole: the issues of an archive share it, and issues come and go.
+            run.shared.fontJson =
+                CopyFont(cjk, run.site, "shared/" + fontId, "../../", std::nullopt);
             kept.insert(fontId);
         }
     }

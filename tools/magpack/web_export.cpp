@@ -15,9 +15,11 @@
 
 #include "cli.h"
 #include "commands.h"
-#include "core/bridge/font_names.h"
 #include "core/bridge/movie_text.h"
 #include "core/bridge/player_host.h"
+#include "core/fonts/font_names.h"
+#include "core/fonts/font_subset.h"
+#include "core/fonts/issue_characters.h"
 #include "core/package/extraction.h"
 #include "core/package/package_format.h"
 #include "core/package/window_config.h"
@@ -322,16 +324,33 @@ std::optional<IssueSite> WriteIssueSite(const std::string& issuePath, const fs::
 }
 
 std::string CopyFont(const std::optional<CjkFont>& cjk, const fs::path& site,
-                     const std::string& folderInSite, const std::string& base) {
+                     const std::string& folderInSite, const std::string& base,
+                     const std::optional<CharacterSet>& characters) {
     if (!cjk)
         return "null";
-    const fs::path name = fs::path(folderInSite) / fs::path(cjk->path).filename();
     std::error_code ec;
     fs::create_directories(site / folderInSite, ec);
-    fs::copy_file(cjk->path, site / name, fs::copy_options::update_existing, ec);
-    if (ec)
-        return "null";
-    std::string font = "{\"url\":" + Json(base + name.generic_string()) + ",\"faces\":[";
+    const fs::path whole = fs::path(folderInSite) / fs::path(cjk->path).filename();
+    std::vector<std::string> urls;
+    const auto cut = characters ? SubsetFaces(cjk->path, characters) : std::nullopt;
+    if (cut && cut->size() == cjk->faces.size()) {
+        // Each face cut down to the issue's characters, a file of its own.
+        for (size_t i = 0; i < cut->size(); ++i) {
+            const fs::path name = whole.stem().string() + "-" + std::to_string(i) + ".ttf";
+            if (!WriteWhole((site / folderInSite / name).string(), (*cut)[i]))
+                return "null";
+            urls.push_back(base + (fs::path(folderInSite) / name).generic_string());
+        }
+    } else {
+        fs::copy_file(cjk->path, site / whole, fs::copy_options::update_existing, ec);
+        if (ec)
+            return "null";
+        urls.push_back(base + whole.generic_string());
+    }
+    std::string font = "{\"urls\":[";
+    for (size_t i = 0; i < urls.size(); ++i)
+        font += (i ? "," : "") + Json(urls[i]);
+    font += "],\"faces\":[";
     for (size_t i = 0; i < cjk->faces.size(); ++i)
         font += (i ? "," : "") + Json(cjk->faces[i]);
     return font + "]}";
@@ -371,7 +390,11 @@ int ExportWeb(const std::vector<std::string>& args) {
     if (ec)
         return Fail("cannot copy the page's files into " + site.string() + ": " + ec.message());
     SiteShared shared;
-    shared.fontJson = CopyFont(FindCjkFont(), site, "font", "");
+    // The font is cut down to what this issue can show: every engine instance
+    // a reader's browser starts copies the whole of it.
+    FileByteSource issue(platform::Utf8ToUtf16(o.issue));
+    shared.fontJson = CopyFont(FindCjkFont(), site, "font", "",
+                               IssueCharacters(issue, reading.contents, MovieCodePage()));
     if (!o.reg.empty()) {
         if (!WriteWhole((site / "registry.reg").string(), registry))
             return Fail("cannot write " + (site / "registry.reg").string());

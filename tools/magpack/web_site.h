@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/bridge/font_names.h"
+#include "core/fonts/font_names.h"
+#include "core/fonts/movie_characters.h"
 
 namespace magpack {
 
@@ -36,10 +37,13 @@ std::optional<IssueSite> WriteIssueSite(const std::string& issuePath,
                                         const std::filesystem::path& folder,
                                         const SiteShared& shared, std::string& error);
 
-// Copies the CJK font into site/folderInSite and answers its site.json entry
-// with URLs starting with `base`; "null" when there is none.
+// Writes the CJK font into site/folderInSite, each face cut down to
+// `characters` when there are some, else the whole font, and answers its
+// site.json entry ({"urls", "faces"}) with URLs starting with `base`; "null"
+// when there is none.
 std::string CopyFont(const std::optional<CjkFont>& cjk, const std::filesystem::path& site,
-                     const std::string& folderInSite, const std::string& base);
+                     const std::string& folderInSite, const std::string& base,
+                     const std::optional<CharacterSet>& characters);
 
 std::filesystem::path AssetsFolder(const std::string& given);
 bool HoldsPageFiles(const std::filesystem::path& assets);

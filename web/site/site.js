@@ -184,7 +184,9 @@
     load(url) {
       if (!url) return this.run((h) => h.unload());
       const base = url.slice(0, url.lastIndexOf("/") + 1);
-      const font = site.font ? { url: new URL(site.font.url, location.href).href, faces: site.font.faces } : null;
+      const font = site.font
+        ? { urls: site.font.urls.map((u) => new URL(u, location.href).href), faces: site.font.faces }
+        : null;
       // The engine's own WebGL renderer: its newer one, on a browser without
       // hardware acceleration, covers the movie with a notice at the first
       // hover, and the reader's first click goes to the notice.

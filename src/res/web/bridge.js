@@ -54,7 +54,7 @@
     if (font && font.faces && font.faces.length) {
       const sans = font.faces[0];
       const mono = font.faces.length > 1 ? font.faces[1] : sans;
-      config.fontSources = [font.url];
+      config.fontSources = font.urls;
       config.defaultFonts = {
         sans: [sans], serif: [sans], typewriter: [mono],
         japaneseGothic: [sans], japaneseMincho: [sans], japaneseGothicMono: [mono],
@@ -453,7 +453,7 @@
   }
 
   window.playerHost = {
-    // options: the font ({url, faces}), the longest a script may run, the
+    // options: the font ({urls, faces}), the longest a script may run, the
     // renderer to try first, whether engines load one at a time.
     load(url, base, options) {
       this.unload();

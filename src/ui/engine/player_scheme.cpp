@@ -15,10 +15,13 @@
 #include <QWebEngineUrlScheme>
 
 #include "core/bridge/bridge_protocol.h"
-#include "core/bridge/font_names.h"
 #include "core/bridge/movie_text.h"
+#include "core/fonts/font_names.h"
+#include "core/fonts/font_subset.h"
+#include "core/fonts/issue_characters.h"
 #include "core/platform/case_path.h"
 #include "core/platform/file_io.h"
+#include "core/platform/timeline.h"
 
 namespace {
 
@@ -146,6 +149,53 @@ void PlayerSchemeHandler::FindFont() {
     }
 }
 
+void PlayerSchemeHandler::CutFontFor(const std::u16string& packagePath) {
+    if (m_fontFile.isEmpty())
+        return;
+    m_cutFaces = std::async(std::launch::async, [font = m_fontFile.toStdString(), packagePath] {
+        FileByteSource source(packagePath);
+        const PackageReading reading = ReadPackage(source, PackageLayout::Appended);
+        // An issue that does not read, or a movie in it, keeps every glyph.
+        std::optional<CharacterSet> characters;
+        if (reading)
+            characters = IssueCharacters(source, reading.contents, MovieCodePage());
+        std::vector<QByteArray> faces;
+        const auto cut = SubsetFaces(font, characters);
+        for (const std::string& face : cut.value_or(std::vector<std::string>()))
+            faces.push_back(QByteArray::fromStdString(face));
+        platform::TimelineMark("font cut");
+        return faces;
+    });
+}
+
+QStringList PlayerSchemeHandler::FontUrls() const {
+    if (m_fontFile.isEmpty())
+        return {};
+    if (!m_cutFaces.valid())
+        return {kFontUrl};
+    QStringList urls;
+    for (qsizetype i = 0; i < m_fontFaces.size(); ++i)
+        urls << QString("%1/%2").arg(kFontUrl).arg(i);
+    return urls;
+}
+
+// The font as FontUrls() names it. A face waits here for the cut, which has
+// always ended by the time an engine asks (it takes some 30 ms from the start);
+// if the cut failed, the first face's URL serves the whole font.
+void PlayerSchemeHandler::ServeFont(QWebEngineUrlRequestJob* job, const QString& path) {
+    const QString rest = path.mid(QLatin1String(kFontPath).size());
+    const std::vector<QByteArray> noCut;
+    const auto& faces = m_cutFaces.valid() ? m_cutFaces.get() : noCut;
+    const qsizetype face = rest.startsWith('/') ? rest.mid(1).toInt() : 0;
+    if (!faces.empty() && face >= 0 && std::cmp_less(face, faces.size()))
+        return Reply(job, "font/ttf", ReadOnlyBuffer(faces[face]));
+    auto* file = new QFile(m_fontFile);
+    if (faces.empty() && face == 0 && file->open(QIODevice::ReadOnly))
+        return Reply(job, "font/collection", file);
+    delete file;
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+}
+
 const QByteArray* PlayerSchemeHandler::EngineFile(const QString& resource) {
     auto it = m_engineFiles.find(resource);
     if (it == m_engineFiles.end()) {
@@ -230,12 +280,8 @@ void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         }
         if (path == kStoragePath)
             return ServeStorage(job, url);
-        if (path == kFontPath && !m_fontFile.isEmpty()) {
-            auto* file = new QFile(m_fontFile);
-            if (file->open(QIODevice::ReadOnly))
-                return Reply(job, "font/collection", file);
-            delete file;
-        }
+        if (path.startsWith(QLatin1String(kFontPath)) && !m_fontFile.isEmpty())
+            return ServeFont(job, path);
         QString resource;
         const QLatin1String page(kPagePrefix), engine(kEnginePrefix);
         if (path.startsWith(page))

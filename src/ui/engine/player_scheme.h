@@ -14,6 +14,9 @@
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
 #include <functional>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "core/services/shared_object_store.h"
 #include "ui/engine/flash_engine.h"
@@ -49,6 +52,13 @@ public:
 
     // The names of the faces of the CJK font served to the movie engine.
     const QStringList& FontFaceNames() const { return m_fontFaces; }
+    // Starts cutting the CJK font down to the characters of the issue in the
+    // package at `packagePath`, each face a font of its own; until this is
+    // called the whole font is served.
+    void CutFontFor(const std::u16string& packagePath);
+    // Where the movie engine fetches the font: one URL per face once cut,
+    // else one for the whole font; none when there is no CJK font.
+    QStringList FontUrls() const;
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
@@ -65,6 +75,7 @@ private:
     void ServeFile(QWebEngineUrlRequestJob* job, const QString& path);
     void ServeStorage(QWebEngineUrlRequestJob* job, const QUrl& url);
     void FindFont();
+    void ServeFont(QWebEngineUrlRequestJob* job, const QString& path);
     // A file of the movie engine, unpacked from the resources once: every movie
     // page loads the engine's 14 MB anew.
     const QByteArray* EngineFile(const QString& resource);
@@ -77,6 +88,7 @@ private:
     int m_nextEngine = 1;
     QString m_fontFile;
     QStringList m_fontFaces;
+    std::shared_future<std::vector<QByteArray>> m_cutFaces;  // empty when the cut failed
 };
 
 // Sends a JSON answer to a pending call.

@@ -181,9 +181,10 @@ QString RuffleEngine::ConfigJson() const {
     if (const QString renderer = renderer_memory::Preferred(); !renderer.isEmpty())
         options["preferredRenderer"] = renderer;
     const QStringList& faces = scheme.FontFaceNames();
-    if (!faces.isEmpty())
-        options["font"] =
-            QJsonObject{{"url", kFontUrl}, {"faces", QJsonArray::fromStringList(faces)}};
+    if (!faces.isEmpty()) {
+        options["font"] = QJsonObject{{"urls", QJsonArray::fromStringList(scheme.FontUrls())},
+                                      {"faces", QJsonArray::fromStringList(faces)}};
+    }
     return QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
 }
 

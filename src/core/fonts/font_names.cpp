@@ -1,4 +1,4 @@
-#include "core/bridge/font_names.h"
+#include "core/fonts/font_names.h"
 
 #include <cstdint>
 #include <cstdlib>
