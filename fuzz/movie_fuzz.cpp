@@ -10,11 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    CharacterSet out;
+    DeviceText out;
     AddMovieCharacters(bytes, "GB18030", out);
     if (size >= 8) {
         for (const char* packed : {"CWS", "ZWS"}) {
-            out.clear();
+            out = {};
             AddMovieCharacters(packed + bytes.substr(3), "GB18030", out);
         }
     }

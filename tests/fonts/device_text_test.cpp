@@ -49,9 +49,10 @@ std::string EditTextInSprite(const std::string& text) {
     return Tag(39, Le16(3) + Le16(1) + Tag(37, edit) + Tag(0, ""));
 }
 // A device font made with one character: no outlines, a wide code table.
-std::string DeviceFont(char16_t c) {
-    return Tag(48, Le16(4) + "\x04" /* wide codes */ + std::string(1, '\0') + "\x03" + "_sa" +
-                       Le16(1) + Le16(4) + Le16(4) + Le16(c));
+std::string DeviceFont(char16_t c, const std::string& name) {
+    return Tag(48, Le16(4) + "\x04" /* wide codes */ + std::string(1, '\0') +
+                       static_cast<char>(name.size()) + name + Le16(1) + Le16(4) + Le16(4) +
+                       Le16(c));
 }
 
 std::string Movie(int version, const std::string& tags) {
@@ -114,22 +115,29 @@ TEST(DeviceText, AMovieGivesItsStringsWhereverItKeepsThemAndHoweverPacked) {
         const char* what;
         std::string movie;
         std::u16string in, out;
+        bool typewriter = false;
     } cases[] = {
         {"a script's string", Movie(8, utf8), u"雜誌", u"體"},
         {"zlib-packed", Zlibbed(Movie(8, utf8)), u"雜誌", u""},
         {"LZMA-packed", Lzmaed(Movie(13, utf8)), u"雜誌", u""},
         {"code-page string of an old movie", Movie(5, PushAction(Gbk(u"鬱體"))), u"鬱體", u""},
         {"edit text in a sprite", Movie(8, EditTextInSprite(Utf8(u"龜"))), u"龜", u""},
-        {"a device font's code table", Movie(8, DeviceFont(u'喆')), u"喆", u""},
+        {"a device font's code table", Movie(8, DeviceFont(u'喆', "_sans")), u"喆", u""},
         // A picture's bytes are no text, whatever they spell.
-        {"a picture", Movie(8, Tag(21, Le16(1) + Utf8(u"雜誌"))), u"", u"雜誌"},
+        {"a picture", Movie(8, Tag(21, Le16(1) + Utf8(u"雜誌 _typewriter"))), u"", u"雜誌"},
+        // The monospaced face, asked for by a script, a text's markup or a font.
+        {"a script's font name", Movie(8, PushAction("_typewriter")), u"", u"", true},
+        {"markup", Movie(8, EditTextInSprite("<font face=\"_typewriter\">體</font>")), u"體", u"",
+         true},
+        {"a device font's name", Movie(8, DeviceFont(u'喆', "_typewriter")), u"喆", u"", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CharacterSet set;
-        ASSERT_TRUE(AddMovieCharacters(c.movie, "GB18030", set));
-        ExpectRare(set, c.in, true);
-        ExpectRare(set, c.out, false);
+        DeviceText text;
+        ASSERT_TRUE(AddMovieCharacters(c.movie, "GB18030", text));
+        ExpectRare(text.characters, c.in, true);
+        ExpectRare(text.characters, c.out, false);
+        EXPECT_EQ(text.typewriter, c.typewriter);
     }
 }
 
@@ -150,8 +158,8 @@ TEST(DeviceText, AMovieThatCannotBeReadSaysSo) {
         Zlibbed(good).substr(0, 14),  // cut off inside the stream
     };
     for (const std::string& movie : cases) {
-        CharacterSet set;
-        EXPECT_FALSE(AddMovieCharacters(movie, "GB18030", set)) << testing::PrintToString(movie);
+        DeviceText text;
+        EXPECT_FALSE(AddMovieCharacters(movie, "GB18030", text)) << testing::PrintToString(movie);
     }
 }
 
@@ -171,10 +179,11 @@ TEST(DeviceText, AnIssueGivesItsMoviesAndTextFilesInAnyCaseAndEncoding) {
     MemoryByteSource source(package);
     const PackageReading reading = ReadPackage(source, PackageLayout::Appended);
     ASSERT_TRUE(reading);
-    const auto set = IssueCharacters(source, reading.contents, "GB18030");
-    ASSERT_TRUE(set);
-    ExpectRare(*set, kRare, true);
-    EXPECT_FALSE(set->count(U'龘'));
+    const auto text = IssueCharacters(source, reading.contents, "GB18030");
+    ASSERT_TRUE(text);
+    ExpectRare(text->characters, kRare, true);
+    EXPECT_FALSE(text->characters.count(U'龘'));
+    EXPECT_FALSE(text->typewriter);
 
     // A movie that does not read leaves the font whole.
     const std::string damaged =
@@ -223,6 +232,14 @@ TEST(DeviceText, TheCutFontHoldsTheIssuesCharactersUnderTheWholeFontsNames) {
     EXPECT_TRUE(Maps(all->front(), U'誌'));
 
     EXPECT_FALSE(SubsetFaces("/nonexistent/font.ttc", CharacterSet{U'A'}));
+
+    // The monospaced face goes only to text that names it.
+    for (const bool typewriter : {false, true}) {
+        const auto faces = CutForDeviceText(whole->path, DeviceText{{U'A'}, typewriter});
+        ASSERT_TRUE(faces);
+        EXPECT_EQ(faces->size(), typewriter ? names.size() : 1u);
+    }
+    EXPECT_FALSE(CutForDeviceText(whole->path, std::nullopt));
 }
 
 }  // namespace

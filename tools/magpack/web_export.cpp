@@ -325,15 +325,17 @@ std::optional<IssueSite> WriteIssueSite(const std::string& issuePath, const fs::
 
 std::string CopyFont(const std::optional<CjkFont>& cjk, const fs::path& site,
                      const std::string& folderInSite, const std::string& base,
-                     const std::optional<CharacterSet>& characters) {
+                     const std::optional<DeviceText>& text) {
     if (!cjk)
         return "null";
     std::error_code ec;
     fs::create_directories(site / folderInSite, ec);
     const fs::path whole = fs::path(folderInSite) / fs::path(cjk->path).filename();
     std::vector<std::string> urls;
-    const auto cut = characters ? SubsetFaces(cjk->path, characters) : std::nullopt;
-    if (cut && cut->size() == cjk->faces.size()) {
+    const auto cut = CutForDeviceText(cjk->path, text);
+    size_t faces = cjk->faces.size();
+    if (cut && cut->size() <= faces) {
+        faces = cut->size();
         // Each face cut down to the issue's characters, a file of its own.
         for (size_t i = 0; i < cut->size(); ++i) {
             const fs::path name = whole.stem().string() + "-" + std::to_string(i) + ".ttf";
@@ -351,7 +353,7 @@ std::string CopyFont(const std::optional<CjkFont>& cjk, const fs::path& site,
     for (size_t i = 0; i < urls.size(); ++i)
         font += (i ? "," : "") + Json(urls[i]);
     font += "],\"faces\":[";
-    for (size_t i = 0; i < cjk->faces.size(); ++i)
+    for (size_t i = 0; i < faces; ++i)
         font += (i ? "," : "") + Json(cjk->faces[i]);
     return font + "]}";
 }

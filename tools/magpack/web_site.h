@@ -37,13 +37,14 @@ std::optional<IssueSite> WriteIssueSite(const std::string& issuePath,
                                         const std::filesystem::path& folder,
                                         const SiteShared& shared, std::string& error);
 
-// Writes the CJK font into site/folderInSite, each face cut down to
-// `characters` when there are some, else the whole font, and answers its
+// Writes the CJK font into site/folderInSite, each face cut down to the
+// device text's characters when it is known (the monospaced face only where
+// the text names it), else the whole font, and answers its
 // site.json entry ({"urls", "faces"}) with URLs starting with `base`; "null"
 // when there is none.
 std::string CopyFont(const std::optional<CjkFont>& cjk, const std::filesystem::path& site,
                      const std::string& folderInSite, const std::string& base,
-                     const std::optional<CharacterSet>& characters);
+                     const std::optional<DeviceText>& text);
 
 std::filesystem::path AssetsFolder(const std::string& given);
 bool HoldsPageFiles(const std::filesystem::path& assets);

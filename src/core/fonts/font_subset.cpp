@@ -2,6 +2,7 @@
 
 #include <hb-subset.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -56,19 +57,27 @@ std::optional<std::string> SubsetFace(hb_blob_t* file, unsigned index,
 }  // namespace
 
 std::optional<std::vector<std::string>> SubsetFaces(const std::string& fontPath,
-                                                    const std::optional<CharacterSet>& characters) {
+                                                    const std::optional<CharacterSet>& characters,
+                                                    unsigned faces) {
     const Blob file(hb_blob_create_from_file_or_fail(fontPath.c_str()));
     if (!file)
         return std::nullopt;
-    const unsigned count = hb_face_count(file.get());
+    const unsigned count = std::min(faces, hb_face_count(file.get()));
     if (count == 0)
         return std::nullopt;
-    std::vector<std::string> faces;
+    std::vector<std::string> cut;
     for (unsigned i = 0; i < count; ++i) {
         auto face = SubsetFace(file.get(), i, characters);
         if (!face)
             return std::nullopt;
-        faces.push_back(std::move(*face));
+        cut.push_back(std::move(*face));
     }
-    return faces;
+    return cut;
+}
+
+std::optional<std::vector<std::string>> CutForDeviceText(const std::string& fontPath,
+                                                         const std::optional<DeviceText>& text) {
+    if (!text)
+        return std::nullopt;
+    return SubsetFaces(fontPath, text->characters, text->typewriter ? ~0u : 1);
 }

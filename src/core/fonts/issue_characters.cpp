@@ -48,7 +48,7 @@ void AddTextFile(std::string_view bytes, MovieFileKind kind, const std::string& 
 }
 
 bool AddEntries(ByteSource& source, const PackageContents& contents, const std::string& codePage,
-                int depth, CharacterSet& out) {
+                int depth, DeviceText& out) {
     for (const PackageEntry& entry : contents.entries) {
         const std::u16string_view ext = platform::FileExtension(entry.name);
         const bool movie = platform::EqualsIgnoringAsciiCase(ext, u"swf");
@@ -71,8 +71,10 @@ bool AddEntries(ByteSource& source, const PackageContents& contents, const std::
         // A movie behind another name is read as one; failing that, as text.
         if (movie && !AddMovieCharacters(bytes, codePage, out))
             return false;
-        if (!movie && !(IsMovie(bytes) && AddMovieCharacters(bytes, codePage, out)))
-            AddTextFile(bytes, kind, codePage, out);
+        if (!movie && !(IsMovie(bytes) && AddMovieCharacters(bytes, codePage, out))) {
+            AddTextFile(bytes, kind, codePage, out.characters);
+            out.typewriter = out.typewriter || NamesTypewriter(bytes);
+        }
     }
     return true;
 }
@@ -103,9 +105,9 @@ const CharacterSet& ReaderCharacters() {
     return characters;
 }
 
-std::optional<CharacterSet> IssueCharacters(ByteSource& source, const PackageContents& contents,
-                                            const std::string& codePage) {
-    CharacterSet out = ReaderCharacters();
+std::optional<DeviceText> IssueCharacters(ByteSource& source, const PackageContents& contents,
+                                          const std::string& codePage) {
+    DeviceText out{ReaderCharacters()};
     if (!AddEntries(source, contents, codePage, 0, out))
         return std::nullopt;
     return out;

@@ -16,7 +16,8 @@ const CharacterSet& ReaderCharacters();
 
 // ReaderCharacters() and the characters of every movie and text file the
 // package holds, nested packages included (text in `codePage` unless it is
-// UTF-8 or marked). Nothing when a movie cannot be read: then only the whole
-// font is sure to hold its text.
-std::optional<CharacterSet> IssueCharacters(ByteSource& source, const PackageContents& contents,
-                                            const std::string& codePage);
+// UTF-8 or marked), and whether any of them names the monospaced face.
+// Nothing when a movie cannot be read: then only the whole font is sure to
+// hold its text.
+std::optional<DeviceText> IssueCharacters(ByteSource& source, const PackageContents& contents,
+                                          const std::string& codePage);

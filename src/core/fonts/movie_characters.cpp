@@ -36,7 +36,9 @@ namespace {
 // one there (scripts end their strings with NUL, and push a NUL type before
 // them), else a string behind a few bytes of code, of which only what reads as
 // UTF-8 is taken.
-void AddPiece(std::string_view piece, const std::string& codePage, CharacterSet& out) {
+void AddPiece(std::string_view piece, const std::string& codePage, DeviceText& device) {
+    device.typewriter = device.typewriter || NamesTypewriter(piece);
+    CharacterSet& out = device.characters;
     bool ascii = true;
     for (const char c : piece)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -56,7 +58,7 @@ void AddPiece(std::string_view piece, const std::string& codePage, CharacterSet&
     }
 }
 
-void AddStrings(std::string_view body, const std::string& codePage, CharacterSet& out) {
+void AddStrings(std::string_view body, const std::string& codePage, DeviceText& out) {
     for (size_t i = 0; i < body.size();) {
         const size_t nul = std::min(body.find('\0', i), body.size());
         AddPiece(body.substr(i, nul - i), codePage, out);
@@ -87,6 +89,14 @@ struct Reader {
     }
 };
 
+// A font's name: a device font's says which face its text is drawn in.
+void SkipName(Reader& r, DeviceText& out) {
+    const uint32_t length = r.Take(1);
+    if (r.ok && r.at + length <= r.d.size())
+        out.typewriter = out.typewriter || NamesTypewriter(r.d.substr(r.at, length));
+    r.Skip(length);
+}
+
 // The characters a font of the movie was made with, its code table: device
 // text drawn in it needs them. Movies for a Chinese Windows (version 5 and
 // before) may give them as code-page codes.
@@ -104,12 +114,12 @@ void AddCodes(Reader& r, bool wide, size_t count, int version, const std::string
     }
 }
 
-void AddFont2(std::string_view tag, int version, const std::string& codePage, CharacterSet& out) {
+void AddFont2(std::string_view tag, int version, const std::string& codePage, DeviceText& out) {
     Reader r{tag};
     r.Skip(2);
     const uint32_t flags = r.Take(1);
     r.Skip(1);
-    r.Skip(r.Take(1));
+    SkipName(r, out);
     const uint32_t glyphs = r.Take(2);
     if (!r.ok || glyphs == 0)
         return;
@@ -118,19 +128,19 @@ void AddFont2(std::string_view tag, int version, const std::string& codePage, Ch
     const uint32_t codes = r.Take(offsetSize);
     r.at = table;
     r.Skip(codes);
-    AddCodes(r, (flags & 0x04) != 0, glyphs, version, codePage, out);
+    AddCodes(r, (flags & 0x04) != 0, glyphs, version, codePage, out.characters);
 }
 
 void AddFontInfo(std::string_view tag, bool second, int version, const std::string& codePage,
-                 CharacterSet& out) {
+                 DeviceText& out) {
     Reader r{tag};
     r.Skip(2);
-    r.Skip(r.Take(1));
+    SkipName(r, out);
     const bool wide = (r.Take(1) & 0x01) != 0;
     if (second)
         r.Skip(1);
     if (r.ok)
-        AddCodes(r, wide, (tag.size() - r.at) / (wide ? 2 : 1), version, codePage, out);
+        AddCodes(r, wide, (tag.size() - r.at) / (wide ? 2 : 1), version, codePage, out.characters);
 }
 
 enum Tag : uint32_t {
@@ -181,7 +191,7 @@ bool HoldsStrings(uint32_t code) {
 }
 
 bool AddTags(std::string_view tags, int version, const std::string& codePage, int depth,
-             CharacterSet& out) {
+             DeviceText& out) {
     Reader r{tags};
     while (r.at < tags.size()) {
         const uint32_t head = r.Take(2);
@@ -255,7 +265,12 @@ bool IsMovie(std::string_view bytes) {
            bytes.substr(1, 2) == "WS";
 }
 
-bool AddMovieCharacters(std::string_view swf, const std::string& codePage, CharacterSet& out) {
+bool NamesTypewriter(std::string_view bytes) {
+    return bytes.find("_typewriter") != std::string_view::npos ||
+           bytes.find("_\xE7\xAD\x89\xE5\xB9\x85") != std::string_view::npos;  // "_等幅"
+}
+
+bool AddMovieCharacters(std::string_view swf, const std::string& codePage, DeviceText& out) {
     if (!IsMovie(swf))
         return false;
     const int version = static_cast<unsigned char>(swf[3]);

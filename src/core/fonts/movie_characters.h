@@ -10,6 +10,13 @@
 
 using CharacterSet = std::set<char32_t>;
 
+// What device text needs of the CJK font: the characters, and whether any text
+// names the monospaced face ("_typewriter"), which otherwise need not be given.
+struct DeviceText {
+    CharacterSet characters;
+    bool typewriter = false;
+};
+
 // Adds the characters of UTF-8 text (a malformed sequence adds U+FFFD);
 // control characters, which no font draws, are left out.
 void AddUtf8Characters(std::string_view utf8, CharacterSet& out);
@@ -17,9 +24,12 @@ void AddUtf8Characters(std::string_view utf8, CharacterSet& out);
 // Whether the bytes begin as a movie does (plain, zlib- or LZMA-packed).
 bool IsMovie(std::string_view bytes);
 
+// Whether text (in any encoding) names the monospaced device font.
+bool NamesTypewriter(std::string_view bytes);
+
 // The strings a movie holds (its scripts, its text fields' first text, its
 // frame labels and exported names, the characters its fonts were made with),
 // read as UTF-8 where they are valid UTF-8 and else in `codePage`, as movies
 // made for a Chinese Windows store them. Adds to `out`; false when the movie
 // cannot be unpacked or its tags run past its end.
-bool AddMovieCharacters(std::string_view swf, const std::string& codePage, CharacterSet& out);
+bool AddMovieCharacters(std::string_view swf, const std::string& codePage, DeviceText& out);

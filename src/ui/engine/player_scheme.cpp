@@ -155,12 +155,12 @@ void PlayerSchemeHandler::CutFontFor(const std::u16string& packagePath) {
     m_cutFaces = std::async(std::launch::async, [font = m_fontFile.toStdString(), packagePath] {
         FileByteSource source(packagePath);
         const PackageReading reading = ReadPackage(source, PackageLayout::Appended);
-        // An issue that does not read, or a movie in it, keeps every glyph.
-        std::optional<CharacterSet> characters;
+        // An issue that does not read, or a movie in it, keeps the whole font.
+        std::optional<DeviceText> text;
         if (reading)
-            characters = IssueCharacters(source, reading.contents, MovieCodePage());
+            text = IssueCharacters(source, reading.contents, MovieCodePage());
+        const auto cut = CutForDeviceText(font, text);
         std::vector<QByteArray> faces;
-        const auto cut = SubsetFaces(font, characters);
         for (const std::string& face : cut.value_or(std::vector<std::string>()))
             faces.push_back(QByteArray::fromStdString(face));
         platform::TimelineMark("font cut");
@@ -168,20 +168,20 @@ void PlayerSchemeHandler::CutFontFor(const std::u16string& packagePath) {
     });
 }
 
-QStringList PlayerSchemeHandler::FontUrls() const {
+PlayerSchemeHandler::ServedFont PlayerSchemeHandler::Font() const {
     if (m_fontFile.isEmpty())
         return {};
-    if (!m_cutFaces.valid())
-        return {kFontUrl};
-    QStringList urls;
-    for (qsizetype i = 0; i < m_fontFaces.size(); ++i)
-        urls << QString("%1/%2").arg(kFontUrl).arg(i);
-    return urls;
+    if (!m_cutFaces.valid() || m_cutFaces.get().empty())
+        return {{kFontUrl}, m_fontFaces};
+    ServedFont font;
+    for (size_t i = 0; i < m_cutFaces.get().size() && std::cmp_less(i, m_fontFaces.size()); ++i) {
+        font.urls << QString("%1/%2").arg(kFontUrl).arg(i);
+        font.faces << m_fontFaces[i];
+    }
+    return font;
 }
 
-// The font as FontUrls() names it. A face waits here for the cut, which has
-// always ended by the time an engine asks (it takes some 30 ms from the start);
-// if the cut failed, the first face's URL serves the whole font.
+// The font as Font() names it: a cut face, or the whole font.
 void PlayerSchemeHandler::ServeFont(QWebEngineUrlRequestJob* job, const QString& path) {
     const QString rest = path.mid(QLatin1String(kFontPath).size());
     const std::vector<QByteArray> noCut;

@@ -50,15 +50,19 @@ public:
     int RegisterEngine(CallHandler handler);
     void UnregisterEngine(int id);
 
-    // The names of the faces of the CJK font served to the movie engine.
-    const QStringList& FontFaceNames() const { return m_fontFaces; }
     // Starts cutting the CJK font down to the characters of the issue in the
-    // package at `packagePath`, each face a font of its own; until this is
-    // called the whole font is served.
+    // package at `packagePath`, each face a font of its own, the monospaced
+    // one only where the issue names it; until this is called the whole font
+    // is served.
     void CutFontFor(const std::u16string& packagePath);
-    // Where the movie engine fetches the font: one URL per face once cut,
-    // else one for the whole font; none when there is no CJK font.
-    QStringList FontUrls() const;
+    // The CJK font as the movie engine is given it: the names of the faces it
+    // registers, and where it fetches them (one URL per face once cut, else
+    // one for the whole font). Waits for the cut, which has ended long before
+    // the first engine is made. Empty when there is no CJK font.
+    struct ServedFont {
+        QStringList urls, faces;
+    };
+    ServedFont Font() const;
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 

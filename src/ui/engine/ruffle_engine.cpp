@@ -180,10 +180,9 @@ QString RuffleEngine::ConfigJson() const {
     QJsonObject options{{"maxExecutionDuration", s_maxScriptSeconds}, {"oneAtATime", true}};
     if (const QString renderer = renderer_memory::Preferred(); !renderer.isEmpty())
         options["preferredRenderer"] = renderer;
-    const QStringList& faces = scheme.FontFaceNames();
-    if (!faces.isEmpty()) {
-        options["font"] = QJsonObject{{"urls", QJsonArray::fromStringList(scheme.FontUrls())},
-                                      {"faces", QJsonArray::fromStringList(faces)}};
+    if (const auto font = scheme.Font(); !font.faces.isEmpty()) {
+        options["font"] = QJsonObject{{"urls", QJsonArray::fromStringList(font.urls)},
+                                      {"faces", QJsonArray::fromStringList(font.faces)}};
     }
     return QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
 }
