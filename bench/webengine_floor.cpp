@@ -4,7 +4,8 @@
 //   webengine_floor empty    a bare view loads an empty page
 //   webengine_floor compile  a bare view fetches the movie engine's module and
 //                            compiles it, and makes no instance of it
-//   webengine_floor engine   a bare view starts the movie engine on an empty movie
+//   webengine_floor engine   a bare view starts the movie engine on an empty movie,
+//                            with the CJK font cut as for an issue of that movie
 //
 // With PLAYER_TRACE=1 it writes the start-up timeline ("page loaded", "engine
 // compiled", and for "engine" the engine's own marks), then stays until it is
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/package/package_writer.h"
 #include "core/platform/timeline.h"
 #include "ui/engine/player_scheme.h"
 #include "ui/engine/ruffle_engine.h"
@@ -73,6 +75,16 @@ int main(int argc, char** argv) {
         movie.write(kEmptyMovie, sizeof kEmptyMovie - 1);
         movie.close();
         PlayerSchemeHandler::Instance().SetWorkspace(ws.path());
+        // The font an issue of that one movie would be given: cut to the
+        // characters any reader brings.
+        const std::string empty(kEmptyMovie, sizeof kEmptyMovie - 1);
+        const std::string list = BuildFileListXml({{u"empty.swf", int64_t(empty.size()), {}}}, 0);
+        QFile issue(ws.filePath("issue"));
+        issue.open(QIODevice::WriteOnly);
+        issue.write(
+            QByteArray::fromStdString(empty + list + BuildAppendedTrailer(uint32_t(list.size()))));
+        issue.close();
+        PlayerSchemeHandler::Instance().CutFontFor(ws.filePath("issue").toStdU16String());
         ruffle = std::make_unique<RuffleEngine>(&window);
         ruffle->Widget()->setGeometry(0, 0, 320, 240);
         ruffle->Widget()->show();

@@ -148,13 +148,10 @@ TEST(DeviceText, AMovieThatCannotBeReadSaysSo) {
     std::string huge = good;
     huge.replace(4, 4, Le32(0x7FFFFFFF));
     const std::string cases[] = {
-        "",
-        "FWS",
-        "GIF89a",
-        tooLong,
-        huge,
-        "CWS\x08" + Le32(100) + "not a zlib stream",
+        "", "FWS", "GIF89a", tooLong, huge, "CWS\x08" + Le32(100) + "not a zlib stream",
         "ZWS\x0D" + Le32(100) + Le32(20) + "not an lzma stream at all",
+        // Settings asking for a 4 GB window, which is refused, not allocated.
+        "ZWS\x0D" + Le32(100) + Le32(20) + "\x5D" + Le32(0xFFFFFFFF) + std::string(20, 'x'),
         Zlibbed(good).substr(0, 14),  // cut off inside the stream
     };
     for (const std::string& movie : cases) {

@@ -216,16 +216,26 @@ bool AddTags(std::string_view tags, int version, const std::string& codePage, in
     return true;  // a movie may end without its End tag
 }
 
+// The output grows with what the stream gives, never past `size`: a header's
+// claim is no reason to take memory.
+size_t Grown(size_t now, size_t size) {
+    return std::min(size, std::max<size_t>(64 << 10, now * 2));
+}
+
 std::optional<std::string> Inflate(std::string_view packed, uint32_t size) {
-    std::string out(size, '\0');
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return std::nullopt;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
     z.avail_in = static_cast<uInt>(packed.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = size;
-    const int status = inflate(&z, Z_FINISH);
+    std::string out;
+    int status = Z_OK;
+    while (status == Z_OK && z.total_out < size) {
+        out.resize(Grown(out.size(), size));
+        z.next_out = reinterpret_cast<Bytef*>(out.data()) + z.total_out;
+        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+        status = inflate(&z, Z_NO_FLUSH);
+    }
     out.resize(z.total_out);
     inflateEnd(&z);
     // Movies whose header claims more or less than their stream holds play.
@@ -234,8 +244,11 @@ std::optional<std::string> Inflate(std::string_view packed, uint32_t size) {
     return out;
 }
 
-// LZMA-packed movies: 4 bytes of packed size, 5 of the coder's settings, the stream.
+// LZMA-packed movies: 4 bytes of packed size, 5 of the coder's settings, the
+// stream. The settings name the window the decoder allocates: one past what
+// any movie was packed with is refused.
 std::optional<std::string> Unlzma(std::string_view packed, uint32_t size) {
+    constexpr uint64_t kLargestWindow = 64 << 20;
     if (packed.size() < 9)
         return std::nullopt;
     std::string alone(packed.substr(4, 5));  // the .lzma header: settings, unpacked size
@@ -243,14 +256,18 @@ std::optional<std::string> Unlzma(std::string_view packed, uint32_t size) {
         alone.push_back(k < 4 ? static_cast<char>((size >> (8 * k)) & 0xFF) : '\0');
     alone.append(packed.substr(9));
     lzma_stream z = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&z, UINT64_MAX) != LZMA_OK)
+    if (lzma_alone_decoder(&z, kLargestWindow) != LZMA_OK)
         return std::nullopt;
-    std::string out(size, '\0');
     z.next_in = reinterpret_cast<const uint8_t*>(alone.data());
     z.avail_in = alone.size();
-    z.next_out = reinterpret_cast<uint8_t*>(out.data());
-    z.avail_out = size;
-    const lzma_ret status = lzma_code(&z, LZMA_FINISH);
+    std::string out;
+    lzma_ret status = LZMA_OK;
+    while (status == LZMA_OK && z.total_out < size) {
+        out.resize(Grown(out.size(), size));
+        z.next_out = reinterpret_cast<uint8_t*>(out.data()) + z.total_out;
+        z.avail_out = out.size() - z.total_out;
+        status = lzma_code(&z, LZMA_FINISH);
+    }
     out.resize(z.total_out);
     lzma_end(&z);
     if (status != LZMA_STREAM_END && status != LZMA_OK && status != LZMA_BUF_ERROR)
