@@ -42,10 +42,11 @@ std::string PushAction(const std::string& bytes) {
                        std::string(1, '\0') + "\x17" + std::string(1, '\0'));
 }
 // An edit text whose first text is `text`, in a sprite.
-std::string EditTextInSprite(const std::string& text) {
-    const std::string rect(9, '\0');  // the bounds, all zero
-    const std::string edit = Le16(2) + rect + Le16(0x0080) /* HasText */ + "v" +
-                             std::string(1, '\0') + text + std::string(1, '\0');
+std::string EditTextInSprite(const std::string& text, bool input = false) {
+    const std::string rect(1, '\0');  // the bounds, in fields of no bits
+    const unsigned flags = 0x80 /* HasText */ | (input ? 0 : 0x08 /* ReadOnly */);
+    const std::string edit =
+        Le16(2) + rect + Le16(flags) + "v" + std::string(1, '\0') + text + std::string(1, '\0');
     return Tag(39, Le16(3) + Le16(1) + Tag(37, edit) + Tag(0, ""));
 }
 // A device font made with one character: no outlines, a wide code table.
@@ -94,19 +95,22 @@ constexpr char16_t kRare[] = u"雜誌體鬱龜喆";
 
 void ExpectRare(const CharacterSet& set, std::u16string_view which, bool in) {
     for (const char16_t c : which) {
-        ASSERT_FALSE(ReaderCharacters().count(c)) << "not a rare character";
+        ASSERT_FALSE(ReaderCharacters().count(c) || CommonCharacters().count(c))
+            << "not a rare character";
         EXPECT_EQ(set.count(c) == 1, in) << Utf8(std::u16string(1, c));
     }
 }
 
-TEST(DeviceText, TheReaderBringsAsciiPunctuationAndAllOfGb2312) {
-    const CharacterSet& set = ReaderCharacters();
+TEST(DeviceText, EveryMovieGetsPunctuationAndAReaderAllOfGb2312) {
     size_t hanzi = 0;
-    for (const char32_t c : set)
+    for (const char32_t c : ReaderCharacters())
         hanzi += c >= 0x4E00 && c <= 0x9FFF;
     EXPECT_EQ(hanzi, 6763u);  // GB2312's, level 1 and 2
-    for (const char32_t c : {U'A', U'~', U'é', U'“', U'。', U'，', U'啊', U'齄', U'α', U'あ'})
-        EXPECT_TRUE(set.count(c)) << static_cast<unsigned>(c);
+    for (const char32_t c : {U'啊', U'齄', U'α', U'あ', U'。'})
+        EXPECT_TRUE(ReaderCharacters().count(c)) << static_cast<unsigned>(c);
+    for (const char32_t c : {U'A', U'~', U'é', U'“', U'。', U'，'})
+        EXPECT_TRUE(CommonCharacters().count(c)) << static_cast<unsigned>(c);
+    EXPECT_FALSE(CommonCharacters().count(U'啊'));
 }
 
 TEST(DeviceText, AMovieGivesItsStringsWhereverItKeepsThemAndHoweverPacked) {
@@ -115,7 +119,7 @@ TEST(DeviceText, AMovieGivesItsStringsWhereverItKeepsThemAndHoweverPacked) {
         const char* what;
         std::string movie;
         std::u16string in, out;
-        bool typewriter = false;
+        bool typewriter = false, readerText = false;
     } cases[] = {
         {"a script's string", Movie(8, utf8), u"雜誌", u"體"},
         {"zlib-packed", Zlibbed(Movie(8, utf8)), u"雜誌", u""},
@@ -130,6 +134,11 @@ TEST(DeviceText, AMovieGivesItsStringsWhereverItKeepsThemAndHoweverPacked) {
         {"markup", Movie(8, EditTextInSprite("<font face=\"_typewriter\">體</font>")), u"體", u"",
          true},
         {"a device font's name", Movie(8, DeviceFont(u'喆', "_typewriter")), u"喆", u"", true},
+        // What lets a reader bring text: a field to type into, a desktop command.
+        {"an input field", Movie(8, EditTextInSprite(Utf8(u"龜"), true)), u"龜", u"", false, true},
+        {"a script making an input field", Movie(8, PushAction("input")), u"", u"", false, true},
+        {"a file search", Movie(8, PushAction("brivol_findfile")), u"", u"", false, true},
+        {"a registry read", Movie(8, PushAction("FSCommand:readreg")), u"", u"", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +147,7 @@ TEST(DeviceText, AMovieGivesItsStringsWhereverItKeepsThemAndHoweverPacked) {
         ExpectRare(text.characters, c.in, true);
         ExpectRare(text.characters, c.out, false);
         EXPECT_EQ(text.typewriter, c.typewriter);
+        EXPECT_EQ(text.readerText, c.readerText);
     }
 }
 
@@ -181,6 +191,24 @@ TEST(DeviceText, AnIssueGivesItsMoviesAndTextFilesInAnyCaseAndEncoding) {
     ExpectRare(text->characters, kRare, true);
     EXPECT_FALSE(text->characters.count(U'龘'));
     EXPECT_FALSE(text->typewriter);
+    // Nothing there lets a reader type or bring text: GB2312 is left out.
+    EXPECT_FALSE(text->readerText);
+    EXPECT_FALSE(text->characters.count(U'啊'));
+
+    // An input field in a nested package brings it in.
+    const std::string field = Movie(8, EditTextInSprite("x", true));
+    test::PackedFiles withField = files;
+    withField.push_back(
+        {"form.qk", test::NestedPackage(
+                        field, test::FileListXml({{"form.swf", std::to_string(field.size())}}))});
+    const std::string typed = test::WindowsIssue(withField, "PLAYER");
+    MemoryByteSource typedSource(typed);
+    const auto typedText = IssueCharacters(
+        typedSource, ReadPackage(typedSource, PackageLayout::Appended).contents, "GB18030");
+    ASSERT_TRUE(typedText);
+    EXPECT_TRUE(typedText->readerText);
+    EXPECT_TRUE(typedText->characters.count(U'啊'));
+    ExpectRare(typedText->characters, kRare, true);
 
     // A movie that does not read leaves the font whole.
     const std::string damaged =

@@ -81,7 +81,7 @@ bool AddEntries(ByteSource& source, const PackageContents& contents, const std::
 
 }  // namespace
 
-const CharacterSet& ReaderCharacters() {
+const CharacterSet& CommonCharacters() {
     static const CharacterSet characters = [] {
         CharacterSet set;
         for (const auto& [from, to] : {std::pair<char32_t, char32_t>{0x20, 0x7E},
@@ -92,6 +92,13 @@ const CharacterSet& ReaderCharacters() {
             for (char32_t c = from; c <= to; ++c)
                 set.insert(c);
         }
+        return set;
+    }();
+    return characters;
+}
+
+const CharacterSet& ReaderCharacters() {
+    static const CharacterSet characters = [] {
         // GB2312's codes, read in one pass: an unassigned one reads as '?', and
         // the space after each keeps the next in step.
         std::string codes;
@@ -99,6 +106,7 @@ const CharacterSet& ReaderCharacters() {
             for (int lo = 0xA1; lo <= 0xFE; ++lo)
                 codes += {static_cast<char>(hi), static_cast<char>(lo), ' '};
         }
+        CharacterSet set;
         AddUtf8Characters(platform::Utf16ToUtf8(platform::ToUtf16(codes, "GB2312")), set);
         return set;
     }();
@@ -107,8 +115,10 @@ const CharacterSet& ReaderCharacters() {
 
 std::optional<DeviceText> IssueCharacters(ByteSource& source, const PackageContents& contents,
                                           const std::string& codePage) {
-    DeviceText out{ReaderCharacters()};
+    DeviceText out{CommonCharacters()};
     if (!AddEntries(source, contents, codePage, 0, out))
         return std::nullopt;
+    if (out.readerText)
+        out.characters.insert(ReaderCharacters().begin(), ReaderCharacters().end());
     return out;
 }

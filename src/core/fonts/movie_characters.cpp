@@ -36,9 +36,7 @@ namespace {
 // one there (scripts end their strings with NUL, and push a NUL type before
 // them), else a string behind a few bytes of code, of which only what reads as
 // UTF-8 is taken.
-void AddPiece(std::string_view piece, const std::string& codePage, DeviceText& device) {
-    device.typewriter = device.typewriter || NamesTypewriter(piece);
-    CharacterSet& out = device.characters;
+void AddPiece(std::string_view piece, const std::string& codePage, CharacterSet& out) {
     bool ascii = true;
     for (const char c : piece)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -59,9 +57,11 @@ void AddPiece(std::string_view piece, const std::string& codePage, DeviceText& d
 }
 
 void AddStrings(std::string_view body, const std::string& codePage, DeviceText& out) {
+    out.typewriter = out.typewriter || NamesTypewriter(body);
+    out.readerText = out.readerText || NamesReaderText(body);
     for (size_t i = 0; i < body.size();) {
         const size_t nul = std::min(body.find('\0', i), body.size());
-        AddPiece(body.substr(i, nul - i), codePage, out);
+        AddPiece(body.substr(i, nul - i), codePage, out.characters);
         i = nul + 1;
     }
 }
@@ -167,6 +167,16 @@ enum Tag : uint32_t {
     kSceneAndFrameLabels = 86,
 };
 
+// An edit text the reader can type into: its read-only flag, after its id and
+// its bounds (a rectangle of 5 + 4 n bits), is clear.
+bool IsInputField(std::string_view tag) {
+    if (tag.size() < 3)
+        return false;
+    const size_t rectBytes = (5 + 4 * (static_cast<unsigned char>(tag[2]) >> 3) + 7) / 8;
+    return 2 + rectBytes < tag.size() &&
+           (static_cast<unsigned char>(tag[2 + rectBytes]) & 0x08) == 0;
+}
+
 bool HoldsStrings(uint32_t code) {
     switch (code) {
         case kDefineButton:
@@ -205,6 +215,8 @@ bool AddTags(std::string_view tags, int version, const std::string& codePage, in
             return true;
         if (HoldsStrings(code))
             AddStrings(tag, codePage, out);
+        if (code == kDefineEditText && IsInputField(tag))
+            out.readerText = true;
         else if (code == kDefineFont2 || code == kDefineFont3)
             AddFont2(tag, version, codePage, out);
         else if (code == kDefineFontInfo || code == kDefineFontInfo2)
@@ -285,6 +297,15 @@ bool IsMovie(std::string_view bytes) {
 bool NamesTypewriter(std::string_view bytes) {
     return bytes.find("_typewriter") != std::string_view::npos ||
            bytes.find("_\xE7\xAD\x89\xE5\xB9\x85") != std::string_view::npos;  // "_等幅"
+}
+
+bool NamesReaderText(std::string_view bytes) {
+    for (const std::string_view name : {"input", "TextFieldType", "brivol_findfile",
+                                        "brivol_opendialog", "brivol_openfolder", "readreg"}) {
+        if (bytes.find(name) != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 bool AddMovieCharacters(std::string_view swf, const std::string& codePage, DeviceText& out) {

@@ -10,11 +10,15 @@
 
 using CharacterSet = std::set<char32_t>;
 
-// What device text needs of the CJK font: the characters, and whether any text
-// names the monospaced face ("_typewriter"), which otherwise need not be given.
+// What device text needs of the CJK font: the characters, whether any text
+// names the monospaced face ("_typewriter"), which otherwise need not be given,
+// and whether a reader can bring text of their own: a field to type into, or a
+// command that hands a movie the desktop's names (found files, chosen files
+// and folders, registry values).
 struct DeviceText {
     CharacterSet characters;
     bool typewriter = false;
+    bool readerText = false;
 };
 
 // Adds the characters of UTF-8 text (a malformed sequence adds U+FFFD);
@@ -26,6 +30,9 @@ bool IsMovie(std::string_view bytes);
 
 // Whether text (in any encoding) names the monospaced device font.
 bool NamesTypewriter(std::string_view bytes);
+// Whether a script names what lets a reader bring text (an input field, or a
+// command that answers with the desktop's names).
+bool NamesReaderText(std::string_view bytes);
 
 // The strings a movie holds (its scripts, its text fields' first text, its
 // frame labels and exported names, the characters its fonts were made with),
