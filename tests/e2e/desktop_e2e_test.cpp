@@ -342,6 +342,11 @@ TEST_F(DesktopRun, TheLoadingMovieHasItsTurnOnFastAndSlowIssues) {
             Mark("engine " + EngineOf(fs::path(loadingMovie).filename()) + " movie engine ready"),
             Mark("engine " + EngineOf("vellmain.swf") + " movie engine ready"))
             << Stderr();
+        // Both engines draw with the font cut down to the issue, known before
+        // either is ready.
+        EXPECT_GT(Mark("font served: cut"), 0) << Stderr();
+        EXPECT_LT(Mark("font served: whole"), 0);
+        EXPECT_LT(Mark("font cut"), Mark("loading window shown"));
         EXPECT_GE(fs::file_size(dir / "issue.bin"), uintmax_t(padMiB) << 20);
         Terminate();
     }

@@ -187,11 +187,15 @@ void PlayerSchemeHandler::ServeFont(QWebEngineUrlRequestJob* job, const QString&
     const std::vector<QByteArray> noCut;
     const auto& faces = m_cutFaces.valid() ? m_cutFaces.get() : noCut;
     const qsizetype face = rest.startsWith('/') ? rest.mid(1).toInt() : 0;
-    if (!faces.empty() && face >= 0 && std::cmp_less(face, faces.size()))
+    if (!faces.empty() && face >= 0 && std::cmp_less(face, faces.size())) {
+        platform::TimelineMark("font served: cut");
         return Reply(job, "font/ttf", ReadOnlyBuffer(faces[face]));
+    }
     auto* file = new QFile(m_fontFile);
-    if (faces.empty() && face == 0 && file->open(QIODevice::ReadOnly))
+    if (faces.empty() && face == 0 && file->open(QIODevice::ReadOnly)) {
+        platform::TimelineMark("font served: whole");
         return Reply(job, "font/collection", file);
+    }
     delete file;
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }
