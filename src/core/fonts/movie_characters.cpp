@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 #include "core/platform/text.h"
@@ -228,10 +229,20 @@ bool AddTags(std::string_view tags, int version, const std::string& codePage, in
     return true;  // a movie may end without its End tag
 }
 
-// The output grows with what the stream gives, never past `size`: a header's
-// claim is no reason to take memory.
-size_t Grown(size_t now, size_t size) {
-    return std::min(size, std::max<size_t>(64 << 10, now * 2));
+// Runs `code` on the zlib or LZMA stream `z` while it answers `going`, into
+// `out`, which grows with what the stream gives and never past `size`: a
+// header's claim is no reason to take memory. Answers the last status.
+template <typename Stream, typename Status, typename Code>
+Status Drain(Stream& z, uint32_t size, Status going, Code code, std::string& out) {
+    Status status = going;
+    while (status == going && z.total_out < size) {
+        out.resize(std::min<size_t>(size, std::max<size_t>(64 << 10, out.size() * 2)));
+        z.next_out = reinterpret_cast<decltype(z.next_out)>(out.data()) + z.total_out;
+        z.avail_out = static_cast<decltype(z.avail_out)>(out.size() - z.total_out);
+        status = code(z);
+    }
+    out.resize(z.total_out);
+    return status;
 }
 
 std::optional<std::string> Inflate(std::string_view packed, uint32_t size) {
@@ -241,14 +252,8 @@ std::optional<std::string> Inflate(std::string_view packed, uint32_t size) {
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
     z.avail_in = static_cast<uInt>(packed.size());
     std::string out;
-    int status = Z_OK;
-    while (status == Z_OK && z.total_out < size) {
-        out.resize(Grown(out.size(), size));
-        z.next_out = reinterpret_cast<Bytef*>(out.data()) + z.total_out;
-        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
-        status = inflate(&z, Z_NO_FLUSH);
-    }
-    out.resize(z.total_out);
+    const int status = Drain(
+        z, size, Z_OK, [](z_stream& s) { return inflate(&s, Z_NO_FLUSH); }, out);
     inflateEnd(&z);
     // Movies whose header claims more or less than their stream holds play.
     if (status != Z_STREAM_END && status != Z_BUF_ERROR && status != Z_OK)
@@ -273,14 +278,8 @@ std::optional<std::string> Unlzma(std::string_view packed, uint32_t size) {
     z.next_in = reinterpret_cast<const uint8_t*>(alone.data());
     z.avail_in = alone.size();
     std::string out;
-    lzma_ret status = LZMA_OK;
-    while (status == LZMA_OK && z.total_out < size) {
-        out.resize(Grown(out.size(), size));
-        z.next_out = reinterpret_cast<uint8_t*>(out.data()) + z.total_out;
-        z.avail_out = out.size() - z.total_out;
-        status = lzma_code(&z, LZMA_FINISH);
-    }
-    out.resize(z.total_out);
+    const lzma_ret status = Drain(
+        z, size, LZMA_OK, [](lzma_stream& s) { return lzma_code(&s, LZMA_FINISH); }, out);
     lzma_end(&z);
     if (status != LZMA_STREAM_END && status != LZMA_OK && status != LZMA_BUF_ERROR)
         return std::nullopt;
@@ -294,18 +293,23 @@ bool IsMovie(std::string_view bytes) {
            bytes.substr(1, 2) == "WS";
 }
 
+namespace {
+
+bool HoldsAny(std::string_view bytes, std::initializer_list<std::string_view> names) {
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+        return bytes.find(name) != std::string_view::npos;
+    });
+}
+
+}  // namespace
+
 bool NamesTypewriter(std::string_view bytes) {
-    return bytes.find("_typewriter") != std::string_view::npos ||
-           bytes.find("_\xE7\xAD\x89\xE5\xB9\x85") != std::string_view::npos;  // "_等幅"
+    return HoldsAny(bytes, {"_typewriter", "_\xE7\xAD\x89\xE5\xB9\x85" /* "_等幅" */});
 }
 
 bool NamesReaderText(std::string_view bytes) {
-    for (const std::string_view name : {"input", "TextFieldType", "brivol_findfile",
-                                        "brivol_opendialog", "brivol_openfolder", "readreg"}) {
-        if (bytes.find(name) != std::string_view::npos)
-            return true;
-    }
-    return false;
+    return HoldsAny(bytes, {"input", "TextFieldType", "brivol_findfile", "brivol_opendialog",
+                            "brivol_openfolder", "readreg"});
 }
 
 bool AddMovieCharacters(std::string_view swf, const std::string& codePage, DeviceText& out) {
