@@ -12,7 +12,6 @@
 // killed, so that its memory can be read.
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -48,13 +47,6 @@ protected:
             std::fprintf(stderr, "%s\n", qPrintable(message));
     }
 };
-
-// Of the engine's two builds, the one with WebAssembly extensions, which every
-// web engine the Player runs on takes: it is the smaller.
-QString EngineModule() {
-    QFileInfoList builds = QDir(":/ruffle").entryInfoList({"*.wasm"}, QDir::Files, QDir::Size);
-    return builds.isEmpty() ? QString() : builds.last().fileName();
-}
 
 }  // namespace
 
@@ -94,7 +86,8 @@ int main(int argc, char** argv) {
         auto* view = new QWebEngineView(&window);
         view->setPage(new FloorPage(PlayerSchemeHandler::Instance().Profile(), view));
         view->setGeometry(0, 0, 320, 240);
-        view->load(QUrl("player://app/page/compile.html?wasm=" + EngineModule()));
+        view->load(
+            QUrl("player://app/page/compile.html?wasm=" + PlayerSchemeHandler::EngineModule()));
         view->show();
     } else {
         auto* view = new QWebEngineView(&window);

@@ -342,6 +342,14 @@ TEST_F(DesktopRun, TheLoadingMovieHasItsTurnOnFastAndSlowIssues) {
             Mark("engine " + EngineOf(fs::path(loadingMovie).filename()) + " movie engine ready"),
             Mark("engine " + EngineOf("vellmain.swf") + " movie engine ready"))
             << Stderr();
+        // Each engine is made from the module its page compiled as it loaded.
+        for (const std::string& movie :
+             {fs::path(loadingMovie).filename().string(), std::string("vellmain.swf")}) {
+            const std::string engine = "engine " + EngineOf(movie);
+            EXPECT_GT(Mark(engine + " compiled module handed over"), 0) << movie;
+            EXPECT_LT(Mark(engine + " compiled module handed over"),
+                      Mark(engine + " movie engine ready"));
+        }
         // Both engines draw with the font cut down to the issue, known before
         // either is ready.
         EXPECT_GT(Mark("font served: cut"), 0) << Stderr();

@@ -62,6 +62,8 @@ test("the demo issue: loading movie, main movie, windows, registry, save, anothe
   const timeline = await page.evaluate(() => window.playerSite.timeline);
   assert.ok(timeline["loading drawn"] <= timeline["main movie"], JSON.stringify(timeline));
   assert.equal(await page.evaluate(() => window.playerSite.progress), 100);
+  // The loading and the main movie's engines come from one compile.
+  assert.equal(seen.requests.filter((u) => /\/ruffle\/[^/]*\.wasm$/.test(u)).length, 1, seen.requests.join("\n"));
   assert.equal(await page.title(), "示例杂志 · Demo Magazine");
   assert.equal(await page.textContent("#caption"), "示例杂志 · Demo Magazine");
   await waitForColour(page, ...SIDEBAR, SIDEBAR_BLUE);

@@ -458,6 +458,7 @@
     },
   };
 
+  const engineModules = new Map();  // URL -> Promise of a WebAssembly.Module
   window.playerSite = {
     // A frame's request (bridge.js): the same kinds the Player's scheme serves.
     request(engineId, kind, data) {
@@ -468,6 +469,15 @@
     },
     siteUrl,
     openLink,
+    // The movie engine's module, compiled once for every frame (bridge.js).
+    engineModule(url) {
+      if (!engineModules.has(url)) {
+        const compiled = WebAssembly.compileStreaming(fetch(url)).catch(() =>
+          fetch(url).then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
+        engineModules.set(url, compiled);
+      }
+      return engineModules.get(url);
+    },
     timeline,
     progress: 0,  // of the main movie's download, while the loading movie shows it
   };

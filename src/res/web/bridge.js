@@ -294,6 +294,66 @@
     }
   });
 
+  // ---- The engine's module ------------------------------------------------
+  // The movie engine fetches and compiles its 14 MB module only once a movie is
+  // loaded, after the page has loaded and the host has answered, and every page
+  // compiles it anew. Here the engine is handed a module compiled once:
+  // - The Player names the module in the page's URL: the page fetches and
+  //   compiles it at once, while it loads. Pages compile one at a time; the
+  //   others then find it compiled in their process and only instantiate it.
+  // - An exported site's frames share the one their page compiles.
+
+  function fetchArrayBuffer(url) {
+    return new Promise((resolve, reject) => {
+      const xhr = new XMLHttpRequest();
+      xhr.open("GET", url, true);
+      xhr.responseType = "arraybuffer";
+      xhr.onload = () => (xhr.status === 200 ? resolve(xhr.response) : reject(new Error(url + ": " + xhr.status)));
+      xhr.onerror = () => reject(new Error(url));
+      xhr.send();
+    });
+  }
+
+  let engineModule = (() => {  // {url, compiled, asked}
+    const name = params.get("module");
+    if (!name || siteHost || !window.RufflePlayer) return null;
+    const url = new URL(name, window.RufflePlayer.config.publicPath).href;
+    // The first page has its bytes soonest when pages fetch in turn.
+    const inTurn = (lock, task) => (navigator.locks ? navigator.locks.request(lock, task) : task());
+    const bytes = inTurn("engine-module-bytes", () => fetchArrayBuffer(url));
+    const compiled = inTurn("engine-module", () => bytes.then((b) => WebAssembly.compile(b)));
+    compiled.catch(() => {});  // the engine is told when it asks
+    return { url, compiled, asked: false };
+  })();
+
+  // The engine asks for its module with fetch() and hands the response to
+  // instantiateStreaming(): the answer is an empty body, then the instance of
+  // the compiled module. A module that cannot be had is fetched as it was.
+  let moduleFailed = false;
+  function fetchEngineModule(url) {
+    if (moduleFailed) return null;
+    if (siteHost && siteHost.engineModule && /\.wasm$/.test(url.pathname))
+      engineModule = { url: url.href, compiled: siteHost.engineModule(url.href) };
+    if (!engineModule || url.href !== engineModule.url) return null;
+    return engineModule.compiled.then(() => {
+      engineModule.asked = true;
+      return new Response(new Uint8Array(0), { status: 200, headers: { "Content-Type": "application/wasm" } });
+    }, () => {
+      moduleFailed = true;
+      engineModule = null;
+      return window.fetch(url.href);
+    });
+  }
+  const nativeInstantiateStreaming = WebAssembly.instantiateStreaming;
+  WebAssembly.instantiateStreaming = function (source, imports) {
+    if (!engineModule || !engineModule.asked) return nativeInstantiateStreaming.call(WebAssembly, source, imports);
+    const { compiled } = engineModule;
+    engineModule = null;
+    timeline("compiled module handed over");
+    return compiled.then((module) =>
+      WebAssembly.instantiate(module, imports).then((instance) => ({ module, instance })));
+  };
+
   // ---- fetch over XMLHttpRequest ------------------------------------------
   // This engine version cannot fetch() from a custom scheme; the movie engine
   // loads everything with fetch().
@@ -301,6 +361,8 @@
   const nativeFetch = window.fetch ? window.fetch.bind(window) : null;
   window.fetch = function (input, init) {
     const url = new URL(input instanceof Request ? input.url : String(input), location.href);
+    const module = fetchEngineModule(url);
+    if (module) return module;
     if (heldMovie && url.href === movieUrl) {
       console.log("[held] " + url.href);
       return heldMovie.gate.then(() => window.fetch(input, init));

@@ -200,6 +200,12 @@ void PlayerSchemeHandler::ServeFont(QWebEngineUrlRequestJob* job, const QString&
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }
 
+QString PlayerSchemeHandler::EngineModule() {
+    const QFileInfoList builds =
+        QDir(":/ruffle").entryInfoList({"*.wasm"}, QDir::Files, QDir::Size);
+    return builds.isEmpty() ? QString() : builds.last().fileName();
+}
+
 const QByteArray* PlayerSchemeHandler::EngineFile(const QString& resource) {
     auto it = m_engineFiles.find(resource);
     if (it == m_engineFiles.end()) {

@@ -64,6 +64,11 @@ public:
     };
     ServedFont Font() const;
 
+    // The file name of the movie engine's WebAssembly module that the web
+    // engine runs: of its two builds, the one with WebAssembly extensions,
+    // which every web engine the Player runs on takes (it is the smaller).
+    static QString EngineModule();
+
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:

@@ -159,7 +159,11 @@ RuffleEngine::RuffleEngine(QWidget* parent, FlashProcess process) {
         for (const QString& s : std::exchange(m_pendingScripts, {}))
             m_view->page()->runJavaScript(s);
     });
-    page->load(QUrl(QString("%1?engine=%2").arg(kHostPageUrl).arg(m_id)));
+    // The page starts on the engine's module as it loads (bridge.js).
+    page->load(QUrl(QString("%1?engine=%2&module=%3")
+                        .arg(kHostPageUrl)
+                        .arg(m_id)
+                        .arg(PlayerSchemeHandler::EngineModule())));
 }
 
 RuffleEngine::~RuffleEngine() {
