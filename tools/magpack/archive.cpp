@@ -427,6 +427,7 @@ std::optional<std::string> PlaceSharedFiles(Run& run, const fs::path& assets, St
     }
     run.pageId = *pageId;
     run.shared.assets = "../../shared/" + *pageId + "/";
+    run.shared.engineModule = EngineModule(assets);
     const auto page = IssuePage(assets, run.shared.assets);
     if (!page) {
         error = (assets / "index.html").string() + " is not the page this magpack knows";

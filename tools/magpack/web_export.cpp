@@ -120,6 +120,22 @@ bool HoldsPageFiles(const fs::path& assets) {
            fs::is_regular_file(assets / "player-core.wasm");
 }
 
+std::string EngineModule(const fs::path& assets) {
+    std::error_code ec;
+    std::string smallest;
+    uintmax_t smallestSize = 0;
+    for (const auto& entry : fs::directory_iterator(assets / "ruffle", ec)) {
+        const uintmax_t size = entry.file_size(ec);
+        if (ec || entry.path().extension() != ".wasm")
+            continue;
+        if (smallest.empty() || size < smallestSize) {
+            smallest = "ruffle/" + entry.path().filename().string();
+            smallestSize = size;
+        }
+    }
+    return smallest;
+}
+
 namespace {
 
 // Makes `site` ready for a new export without losing anything that is not
@@ -307,6 +323,8 @@ std::optional<IssueSite> WriteIssueSite(const std::string& issuePath, const fs::
         ",\n";
     if (!shared.assets.empty())
         json += "  \"assets\": " + Json(shared.assets) + ",\n";
+    if (!shared.engineModule.empty())
+        json += "  \"engineModule\": " + Json(shared.assets + shared.engineModule) + ",\n";
     json += "  \"registry\": " + shared.registryJson + ",\n";
     json += "  \"font\": " + shared.fontJson + ",\n";
     json += "  \"files\": {";
@@ -392,6 +410,7 @@ int ExportWeb(const std::vector<std::string>& args) {
     if (ec)
         return Fail("cannot copy the page's files into " + site.string() + ": " + ec.message());
     SiteShared shared;
+    shared.engineModule = EngineModule(assets);
     // The font is cut down to what this issue can show: every engine instance
     // a reader's browser starts copies the whole of it.
     FileByteSource issue(platform::Utf8ToUtf16(o.issue));

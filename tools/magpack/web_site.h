@@ -18,6 +18,7 @@ namespace magpack {
 // registry entries of site.json as JSON text.
 struct SiteShared {
     std::string assets;
+    std::string engineModule;  // the movie engine's module, relative to the page's files
     std::string fontJson = "null";
     std::string registryJson = "null";
 };
@@ -48,6 +49,10 @@ std::string CopyFont(const std::optional<CjkFont>& cjk, const std::filesystem::p
 
 std::filesystem::path AssetsFolder(const std::string& given);
 bool HoldsPageFiles(const std::filesystem::path& assets);
+// The module of the movie engine that browsers run ("ruffle/NAME.wasm"): of its
+// two builds, the one with WebAssembly extensions, the smaller; empty when
+// the page's files hold none.
+std::string EngineModule(const std::filesystem::path& assets);
 bool WriteWhole(const std::string& path, std::string_view bytes);
 // A short name for some bytes that changes whenever they do (not a secret:
 // it names shared files and tells changed issues apart).

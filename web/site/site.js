@@ -474,6 +474,7 @@
       if (!engineModules.has(url)) {
         const compiled = WebAssembly.compileStreaming(fetch(url)).catch(() =>
           fetch(url).then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
+        compiled.catch(() => {});  // a frame that cannot have it compiles its own
         engineModules.set(url, compiled);
       }
       return engineModules.get(url);
@@ -507,6 +508,8 @@
 
   async function start() {
     site = await (await fetch("site.json")).json();
+    // The movie engine's module compiles while the frames load.
+    if (site.engineModule) window.playerSite.engineModule(new URL(site.engineModule, location.href).href);
     document.title = site.title || "";
     strip.style.backgroundImage = "url(" + JSON.stringify(site.titleBitmap) + ")";
     mainFrame = new MovieFrame("main", player);
