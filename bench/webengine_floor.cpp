@@ -53,6 +53,14 @@ protected:
 int main(int argc, char** argv) {
     const bool engine = argc > 1 && std::strcmp(argv[1], "engine") == 0;
     const bool compile = argc > 1 && std::strcmp(argv[1], "compile") == 0;
+    if (!engine) {
+        // The floor compiles the whole module, as the bare web engine does; the
+        // Player's switches would compile each function only when first called,
+        // and WebAssembly.compile would then only check the module.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") +
+                    " --js-flags=\"--liftoff-only --no-wasm-tier-up\"");
+    }
     PrepareWebEngine();
     QApplication app(argc, argv);
     platform::TimelineMark("QApplication ready");

@@ -131,6 +131,8 @@ test("an archive of four issues and a damaged file: catalogue, search, issues pl
   // (from the cache, or after the server answered that they had not changed).
   const shared = log.filter((r) => /^\/shared\/.*\.(wasm|ttf|ttc|otf)$/.test(r.path));
   assert.ok(shared.some((r) => r.path.endsWith(".wasm")), JSON.stringify(log));
+  // The page asked for the engine where its frames find it (site.json's engineModule).
+  assert.deepEqual(log.filter((r) => r.path.endsWith(".wasm") && r.status >= 400), []);
   const full = {};
   for (const r of shared.filter((r) => r.status === 200)) full[r.path] = (full[r.path] || 0) + 1;
   assert.ok(Object.values(full).every((n) => n === 1), JSON.stringify(full));

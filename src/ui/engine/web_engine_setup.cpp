@@ -25,7 +25,10 @@ void PrepareWebEngine() {
     // The movie engine is 14 MB of WebAssembly. Its baseline compiler alone starts
     // it in about half the time, without optimising compiles that compete for the
     // processor while the issue opens; magazine movies run well on baseline code.
-    AddEngineSwitch("--js-flags", "--js-flags=\"--liftoff-only --no-wasm-tier-up\"");
+    // Each function is compiled when first called: a movie needs a fraction of
+    // the engine, and every renderer process holds the code of what it compiled.
+    AddEngineSwitch("--js-flags",
+                    "--js-flags=\"--liftoff-only --no-wasm-tier-up --wasm-lazy-compilation\"");
     // Pages of one site in one profile share a renderer process (the Player's
     // pages are all one site): a movie started beside another then finds the
     // movie engine already compiled, and costs its own memory only.
