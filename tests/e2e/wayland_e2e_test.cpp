@@ -236,8 +236,9 @@ protected:
         Save(desktopShot, prefix + "-desktop");
         // Each window comes onto the screen after its movie has drawn.
         EXPECT_GT(Mark("loading window shown"), 0);
-        EXPECT_GT(Mark("main window shown"), Mark("engine 1 first frame"));
-        EXPECT_GT(Mark("engine 1 first frame"), 0);
+        const std::string mainFirstFrame = "engine " + EngineOf("vellmain.swf") + " first frame";
+        EXPECT_GT(Mark("main window shown"), Mark(mainFirstFrame));
+        EXPECT_GT(Mark(mainFirstFrame), 0);
     }
 
     // Photographs the screen until `done` or the limit; the pictures taken.
