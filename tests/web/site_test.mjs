@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync, mkdirSync, copyFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  env, tempDir, magpack, serve, launch, openSite, waitForTimeline, waitForTrace, waitFor,
+  env, tempDir, magpack, serve, launch, openSite, recordPage, waitForTimeline, waitForTrace, waitFor,
   screenshot, near, hex, waitForColour, removeAll,
 } from "./harness.mjs";
 
@@ -301,6 +301,20 @@ test("names that are not plain stay names; Bfull fills the page", async () => {
     "the panel's movie");
   assertStayedOnTheSite(seen, origin);
   await context.close();
+
+  // A page that cannot compile the engine for its frames: each frame has its own.
+  const refusing = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  await refusing.addInitScript(() => {
+    if (window !== window.top) return;
+    WebAssembly.compileStreaming = WebAssembly.compile = () => Promise.reject(new Error("refused"));
+  });
+  const again = await refusing.newPage();
+  const seenAgain = recordPage(again);
+  await again.goto(origin + "/index.html");
+  await waitForTimeline(again, "start");
+  await waitForColour(again, 1, 1, 0x3c8d2f);
+  assert.deepEqual(seenAgain.errors, []);
+  await refusing.close();
 });
 
 test("on a screen smaller than the window, the window is scaled down whole and still answers clicks", async () => {
