@@ -13,6 +13,9 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 #include "core/bridge/external_interface.h"
 #include "core/platform/file_io.h"
 #include "support/package_builder.h"
@@ -315,6 +318,29 @@ TEST_F(RuffleEngineTest, ShapesAndChineseTextAreDrawn) {
     QDir().mkpath(SCREENSHOT_DIR);
     if (qEnvironmentVariableIsSet("SAVE_SCREENSHOTS"))
         shot.save(QString(SCREENSHOT_DIR) + "/flash-control.png");
+}
+
+// A window comes onto the screen once its movie has drawn, with a picture of
+// it as its first paint: the picture taken when the first frame is reported
+// shows what that frame drew, not only the stage's colour.
+TEST_F(RuffleEngineTest, TheFirstFrameReportedIsDrawn) {
+    window.hide();  // as a window waiting for its movie is
+    ASSERT_TRUE(QFile::copy(BRIDGE_SWF, ws.filePath("bridge.swf")));
+    std::optional<QImage> picture;
+    std::function<void()> ask = [&] {
+        engine->TakePicture([&](const std::optional<QImage>& p) {
+            if (p)
+                picture = *p;
+            else
+                QTimer::singleShot(5, ask);  // laid out anew: drawn again in a moment
+        });
+    };
+    engine->SetEvents({.firstFrame = ask});
+    Load("bridge.swf");
+    ASSERT_TRUE(WaitFor([&] { return picture.has_value(); }));
+    ASSERT_FALSE(picture->isNull());
+    EXPECT_EQ(picture->pixelColor(50, 25), QColor(Qt::red));
+    EXPECT_EQ(picture->pixelColor(150, 25), QColor(Qt::blue));
 }
 
 // The CJK font is cut down to the characters: a rare character (not in

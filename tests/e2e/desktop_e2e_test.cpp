@@ -478,6 +478,10 @@ TEST_F(DesktopRun, TheLoadingWindowIsNeverSeenBlank) {
     const QPoint stage = place.topLeft() + QPoint(250, 150);  // clear of the probe's own drawing
     EXPECT_TRUE(test::IsColour(first.pixel(stage), qRgb(0x30, 0x80, 0xf0)))
         << "first seen as " << std::hex << first.pixel(stage);
+    // What the movie's first frame draws, not only its stage's colour.
+    const QPoint drawing = place.topLeft() + QPoint(100, 50);
+    EXPECT_TRUE(test::IsColour(first.pixel(drawing), qRgb(0x2b, 0x6c, 0xb0)))
+        << "its first frame first seen as " << std::hex << first.pixel(drawing);
     Signal("go");
     ASSERT_TRUE(LogHas("shown"));
     Terminate();
