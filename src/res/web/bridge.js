@@ -303,13 +303,15 @@
   //   others then find it compiled in their process and only instantiate it.
   // - An exported site's frames share the one their page compiles.
 
-  function fetchArrayBuffer(url) {
+  // A request by XMLHttpRequest, answered with the request once it has loaded
+  // (its bytes as an ArrayBuffer); the page's own fetch() cannot reach player:.
+  function requestBytes(url, method) {
     return new Promise((resolve, reject) => {
       const xhr = new XMLHttpRequest();
-      xhr.open("GET", url, true);
+      xhr.open(method || "GET", url, true);
       xhr.responseType = "arraybuffer";
-      xhr.onload = () => (xhr.status === 200 ? resolve(xhr.response) : reject(new Error(url + ": " + xhr.status)));
-      xhr.onerror = () => reject(new Error(url));
+      xhr.onload = () => resolve(xhr);
+      xhr.onerror = () => reject(new TypeError("Failed to fetch " + url));
       xhr.send();
     });
   }
@@ -320,7 +322,8 @@
     const url = new URL(name, window.RufflePlayer.config.publicPath).href;
     // The first page has its bytes soonest when pages fetch in turn.
     const inTurn = (lock, task) => (navigator.locks ? navigator.locks.request(lock, task) : task());
-    const bytes = inTurn("engine-module-bytes", () => fetchArrayBuffer(url));
+    const bytes = inTurn("engine-module-bytes", () => requestBytes(url).then((xhr) =>
+      (xhr.status === 200 ? xhr.response : Promise.reject(new Error(url + ": " + xhr.status)))));
     const compiled = inTurn("engine-module", () => bytes.then((b) => WebAssembly.compile(b)));
     compiled.catch(() => {});  // the engine is told when it asks
     return { url, compiled, asked: false };
@@ -374,24 +377,17 @@
         found === null ? new Response(null, { status: 404 }) : nativeFetch(found, init));
     }
     if (url.protocol !== "player:" && nativeFetch) return nativeFetch(input, init);
-    return new Promise((resolve, reject) => {
-      const xhr = new XMLHttpRequest();
-      xhr.open((init && init.method) || "GET", url.href, true);
-      xhr.responseType = "arraybuffer";
-      xhr.onload = () => {
-        const headers = new Headers();
-        const type = xhr.getResponseHeader("Content-Type");
-        if (type) headers.set("Content-Type", type);
-        const status = xhr.status || 200;
-        const response = new Response(status === 204 || status === 304 ? null : xhr.response, { status, headers });
-        // The engine takes a movie's own URL (_url, loaderInfo.url, the key of
-        // its saved objects) from the response; one built by hand has none.
-        // A name in another letter case arrives redirected to the file's own.
-        Object.defineProperty(response, "url", { value: xhr.responseURL || url.href });
-        resolve(response);
-      };
-      xhr.onerror = () => reject(new TypeError("Failed to fetch " + url.href));
-      xhr.send();
+    return requestBytes(url.href, init && init.method).then((xhr) => {
+      const headers = new Headers();
+      const type = xhr.getResponseHeader("Content-Type");
+      if (type) headers.set("Content-Type", type);
+      const status = xhr.status || 200;
+      const response = new Response(status === 204 || status === 304 ? null : xhr.response, { status, headers });
+      // The engine takes a movie's own URL (_url, loaderInfo.url, the key of
+      // its saved objects) from the response; one built by hand has none.
+      // A name in another letter case arrives redirected to the file's own.
+      Object.defineProperty(response, "url", { value: xhr.responseURL || url.href });
+      return response;
     });
   };
 
